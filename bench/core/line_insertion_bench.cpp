@@ -1,0 +1,212 @@
+// InsertIntoLines over a million lines of one CR LF text, against a plain memcpy of that text.
+// Prints Google Benchmark's own report, then one table of medians with the ratio of each case to
+// the memcpy of the same text.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/line_insertion.h"
+#include "core/text_lines.h"
+
+namespace {
+
+constexpr std::size_t kLines = 1'000'000;
+constexpr int kRepetitions = 10;
+
+// A small fixed generator, so that every run measures the same text.
+class Random {
+public:
+    std::uint32_t Below(std::uint32_t n)
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<std::uint32_t>(state_ % n);
+    }
+
+private:
+    std::uint64_t state_ = 0x9E3779B97F4A7C15U;
+};
+
+struct Dataset {
+    std::string name;
+    std::string text;
+};
+
+// kLines lines of 1 to `maxWords` words of 3 to 10 letters, about one line in twenty empty: with
+// maxWords 1 a word list, one word a line, with more short phrases.
+Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters,
+                    std::uint32_t maxWords)
+{
+    Random random;
+    Dataset dataset{std::move(name), {}};
+    for (std::size_t line = 0; line < kLines; ++line) {
+        if (random.Below(20) != 0) {
+            const std::uint32_t words = 1 + random.Below(maxWords);
+            for (std::uint32_t word = 0; word < words; ++word) {
+                if (word != 0) {
+                    dataset.text += ' ';
+                }
+                for (std::uint32_t n = 3 + random.Below(8); n != 0; --n) {
+                    dataset.text +=
+                        letters[random.Below(static_cast<std::uint32_t>(letters.size()))];
+                }
+            }
+        }
+        dataset.text += "\r\n";
+    }
+    return dataset;
+}
+
+std::vector<std::string_view> Letters(std::string_view utf8, std::size_t bytesEach)
+{
+    std::vector<std::string_view> letters;
+    for (std::size_t i = 0; i < utf8.size(); i += bytesEach) {
+        letters.push_back(utf8.substr(i, bytesEach));
+    }
+    return letters;
+}
+
+void Memcpy(benchmark::State& state, const Dataset& data)
+{
+    std::string out(data.text.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(out.data(), data.text.data(), data.text.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void ReadLines(benchmark::State& state, const Dataset& data)
+{
+    for (auto _ : state) {
+        const CrLfLines lines(data.text);
+        const std::size_t count = lines.Count();
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            total += lines.Line(i).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+enum class Output { kNone, kOneView, kParts };
+
+// The output is one text again, each result followed by CR LF; kNone only adds up the sizes,
+// which leaves the cost of core itself.
+template <Output kOutput>
+void Insert(benchmark::State& state, const Dataset& data)
+{
+    // Written through once beforehand, as memcpy's target is, so that neither pays for first
+    // touching its pages inside the measurement.
+    std::string out(data.text.size() + kLines, '\0');
+    for (auto _ : state) {
+        out.clear();
+        std::size_t size = 0;
+        if constexpr (kOutput == Output::kNone) {
+            InsertIntoLines(CrLfLines(data.text), "3", "-",
+                            [&size](std::string_view a, std::string_view b, std::string_view c) {
+                                size += a.size() + b.size() + c.size() + 2;
+                            });
+        } else if constexpr (kOutput == Output::kParts) {
+            InsertIntoLines(CrLfLines(data.text), "3", "-",
+                            [&out](std::string_view a, std::string_view b, std::string_view c) {
+                                out.append(a).append(b).append(c).append("\r\n");
+                            });
+        } else {
+            InsertIntoLines(CrLfLines(data.text), "3", "-",
+                            [&out](std::string_view line) { out.append(line).append("\r\n"); });
+        }
+        benchmark::DoNotOptimize(size);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Keeps the median of every benchmark besides printing the usual report.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    explicit MedianReporter(std::map<std::string, double>& medians) : medians_(medians) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    std::map<std::string, double>& medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<Dataset> datasets = {
+        MakeDataset("ascii-words", Letters("abcdefghijklmnopqrstuvwxyz", 1), 1),
+        MakeDataset("cyrillic-words", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 1),
+        MakeDataset("ascii-phrases", Letters("abcdefghijklmnopqrstuvwxyz", 1), 6),
+        MakeDataset("cyrillic-phrases", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 6),
+    };
+    const std::vector<std::pair<std::string, void (*)(benchmark::State&, const Dataset&)>> cases = {
+        {"memcpy", Memcpy},
+        {"CrLfLines, count and read every line", ReadLines},
+        {"InsertIntoLines, sink adds sizes only", Insert<Output::kNone>},
+        {"InsertIntoLines, one-view sink appends", Insert<Output::kOneView>},
+        {"InsertIntoLines, parts sink appends", Insert<Output::kParts>}};
+    for (const Dataset& data : datasets) {
+        for (const auto& [caseName, function] : cases) {
+            benchmark::RegisterBenchmark(
+                (data.name + ": " + caseName).c_str(),
+                [&data, function = function](benchmark::State& state) { function(state, data); })
+                ->MinTime(0.1)
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    std::map<std::string, double> medians;
+    MedianReporter reporter(medians);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\n%-58s %10s %9s %9s\n", "case (1,000,000 lines, position 3, insertion -)",
+                "median ms", "MB/s", "x memcpy");
+    for (const Dataset& data : datasets) {
+        const auto baseline = medians.find(data.name + ": memcpy");
+        for (const auto& [caseName, function] : cases) {
+            const auto found = medians.find(data.name + ": " + caseName);
+            if (found == medians.end()) {
+                continue;
+            }
+            const double seconds = found->second;
+            const double ratio = baseline == medians.end() ? 0.0 : seconds / baseline->second;
+            std::printf("%-58s %10.2f %9.0f %9.2f\n", (data.name + ": " + caseName).c_str(),
+                        seconds * 1e3, static_cast<double>(data.text.size()) / seconds / 1e6,
+                        ratio);
+        }
+        std::printf("  %s: %.1f MB of text\n", data.name.c_str(),
+                    static_cast<double>(data.text.size()) / 1e6);
+    }
+    return 0;
+}

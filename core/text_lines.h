@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The lines of one text broken by CR LF, as a multi-line edit box holds them; a LineSource.
+//
+// Only the pair CR LF breaks a line: a lone CR or LF is part of the line it stands in. A text
+// that ends with CR LF has no empty line after it, so "" has no lines, "a\r\n" one, and
+// "a\r\n\r\n" two, the second empty.
+//
+// The object views the text without owning it. Reading lines in ascending order costs one pass
+// over the text in all, since the object remembers where it stopped; that memory makes a const
+// object unsafe to read from two threads at once.
+class CrLfLines {
+public:
+    explicit CrLfLines(std::string_view text) noexcept;
+
+    [[nodiscard]] std::size_t Count() const noexcept;
+
+    // Line i without its break; an empty view when i >= Count().
+    [[nodiscard]] std::string_view Line(std::size_t i) const noexcept;
+
+private:
+    void Rewind() const noexcept;
+
+    // Offset of the CR of the next break not yet passed, or the size of the text when none is
+    // left.
+    [[nodiscard]] std::size_t NextBreak() const noexcept;
+
+    std::string_view text_;
+    // Line nextIndex_ starts at nextStart_. The breaks are found 64 bytes at a time: bit k of
+    // breaks_ is set when a break not yet passed starts at blockStart_ + k.
+    mutable std::size_t nextIndex_ = 0;
+    mutable std::size_t nextStart_ = 0;
+    mutable std::size_t blockStart_ = 0;
+    mutable std::uint64_t breaks_ = 0;
+};

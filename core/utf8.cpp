@@ -1,0 +1,91 @@
+#include "core/utf8.h"
+
+namespace utf8 {
+
+namespace {
+
+[[nodiscard]] constexpr bool InRange(unsigned char byte, unsigned char low,
+                                     unsigned char high) noexcept
+{
+    return low <= byte && byte <= high;
+}
+
+[[nodiscard]] constexpr bool IsContinuation(unsigned char byte) noexcept
+{
+    return InRange(byte, 0x80, 0xBF);
+}
+
+[[nodiscard]] unsigned char ByteAt(std::string_view s, std::size_t i) noexcept
+{
+    return static_cast<unsigned char>(s[i]);
+}
+
+}  // namespace
+
+std::size_t CharLength(std::string_view s) noexcept
+{
+    if (s.empty()) {
+        return 0;
+    }
+    const unsigned char lead = ByteAt(s, 0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    // The second byte's range depends on the lead byte: that is what excludes overlong forms,
+    // surrogates (ED A0..BF) and code points above U+10FFFF (F4 90..BF). Anything that is not a
+    // whole well-formed sequence leaves the lead byte to stand alone.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (InRange(lead, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (InRange(lead, 0xE0, 0xEF)) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
+        }
+    } else if (InRange(lead, 0xF0, 0xF4)) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return 1;
+    }
+    if (s.size() < length || !InRange(ByteAt(s, 1), low, high)) {
+        return 1;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!IsContinuation(ByteAt(s, i))) {
+            return 1;
+        }
+    }
+    return length;
+}
+
+std::size_t AdvanceChars(std::string_view s, std::size_t count) noexcept
+{
+    std::size_t offset = 0;
+    // Every character takes at least one byte, so asking for as many characters as there are
+    // bytes left reaches the end: a position past the end of a long line costs nothing.
+    while (count != 0 && count < s.size() - offset) {
+        offset += ByteAt(s, offset) < 0x80 ? 1 : CharLength(s.substr(offset));
+        --count;
+    }
+    return count == 0 ? offset : s.size();
+}
+
+std::size_t CountChars(std::string_view s) noexcept
+{
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < s.size(); ++count) {
+        offset += ByteAt(s, offset) < 0x80 ? 1 : CharLength(s.substr(offset));
+    }
+    return count;
+}
+
+}  // namespace utf8

@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/line_insertion.h"
+#include "tests/core/table_rows.h"
+
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr TextEncoding kUtf8 = TextEncoding::Utf8;
+constexpr TextEncoding kSingleByte = TextEncoding::SingleByte;
+
+struct InsertRow {
+    const char* name;
+    std::string_view line;
+    std::string_view insertion;
+    std::int32_t position;
+    TextEncoding encoding;
+    std::string_view expected;
+};
+
+void PrintTo(const InsertRow& row, std::ostream* out) { *out << row.name; }
+
+class InsertTextTest : public testing::TestWithParam<InsertRow> {};
+
+TEST_P(InsertTextTest, PutsInsertionBeforeCharacter)
+{
+    const InsertRow& row = GetParam();
+    std::string line(row.line);
+    InsertText(row.insertion, line, row.position, row.encoding);
+    EXPECT_EQ(line, row.expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Positions, InsertTextTest, testing::Values(
+    InsertRow{"Int32Min", "abc", "XY", kMin, kUtf8, "XYabc"},
+    InsertRow{"MinusOne", "abc", "XY", -1, kUtf8, "XYabc"},
+    InsertRow{"Zero", "abc", "XY", 0, kUtf8, "XYabc"},
+    InsertRow{"One", "abc", "XY", 1, kUtf8, "XYabc"},
+    InsertRow{"Two", "abc", "XY", 2, kUtf8, "aXYbc"},
+    InsertRow{"Three", "abc", "XY", 3, kUtf8, "abXYc"},
+    InsertRow{"Four", "abc", "XY", 4, kUtf8, "abcXY"},
+    InsertRow{"Five", "abc", "XY", 5, kUtf8, "abcXY"},
+    InsertRow{"Int32Max", "abc", "XY", kMax, kUtf8, "abcXY"},
+    InsertRow{"EmptyInsertionAtInt32Min", "abc", "", kMin, kUtf8, "abc"},
+    InsertRow{"EmptyInsertionAtZero", "abc", "", 0, kUtf8, "abc"},
+    InsertRow{"EmptyInsertionAtTwo", "abc", "", 2, kUtf8, "abc"},
+    InsertRow{"EmptyInsertionAtInt32Max", "abc", "", kMax, kUtf8, "abc"},
+    InsertRow{"EmptyLine", "", "XY", 3, kUtf8, "XY"}),
+    RowName());
+// clang-format on
+
+// Every code point counts one, whatever its byte length; combining marks are code points of
+// their own.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Characters, InsertTextTest, testing::Values(
+    InsertRow{"CyrillicInside", "слово", "-", 3, kUtf8, "сл-ово"},
+    InsertRow{"CyrillicAtEnd", "слово", "-", 6, kUtf8, "слово-"},
+    InsertRow{"CyrillicPastEnd", "слово", "-", 7, kUtf8, "слово-"},
+    InsertRow{"CyrillicInsertion", "ab", "ё", 2, kUtf8, "aёb"},
+    InsertRow{"Cjk", "日本語", "|", 2, kUtf8, "日|本語"},
+    InsertRow{"EmojiFourBytes", "a😀b", "|", 3, kUtf8, "a😀|b"},
+    InsertRow{"EmojiAtEnd", "😀😀", "|", 3, kUtf8, "😀😀|"},
+    InsertRow{"CombiningMarkCountsOwn", "e\xCC\x81x", "|", 2, kUtf8, "e|\xCC\x81x"},
+    InsertRow{"MixedScripts", "aя日😀b", "|", 5, kUtf8, "aя日😀|b"}),
+    RowName());
+// clang-format on
+
+// A byte that does not begin a well-formed sequence is one character and stays as it is.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(InvalidUtf8, InsertTextTest, testing::Values(
+    InsertRow{"StrayContinuation", "\x80" "ab", "|", 2, kUtf8, "\x80|ab"},
+    InsertRow{"TruncatedBeforeAscii", "\xE2\x82" "a", "|", 2, kUtf8, "\xE2|\x82" "a"},
+    InsertRow{"TruncatedAtEnd", "a\xF0\x9F\x98", "|", 3, kUtf8, "a\xF0|\x9F\x98"},
+    InsertRow{"TruncatedAtEndPastIt", "a\xF0\x9F\x98", "|", 9, kUtf8, "a\xF0\x9F\x98|"},
+    InsertRow{"OverlongTwoBytes", "\xC0\xAF" "x", "|", 2, kUtf8, "\xC0|\xAF" "x"},
+    InsertRow{"OverlongThreeBytes", "\xE0\x80\xAF" "x", "|", 3, kUtf8, "\xE0\x80|\xAF" "x"},
+    InsertRow{"Surrogate", "\xED\xA0\x80" "x", "|", 2, kUtf8, "\xED|\xA0\x80" "x"},
+    InsertRow{"AboveMaxCodePoint", "\xF4\x90\x80\x80", "|", 2, kUtf8, "\xF4|\x90\x80\x80"},
+    InsertRow{"LeadBytesF5ToFF", "\xF5\xFF", "|", 2, kUtf8, "\xF5|\xFF"},
+    InsertRow{"ValidAfterInvalid", "\xFF" "я", "|", 3, kUtf8, "\xFF" "я|"},
+    InsertRow{"Cp1251AsUtf8", "\xF1\xEB\xEE\xE2\xEE", "-", 3, kUtf8, "\xF1\xEB-\xEE\xE2\xEE"}),
+    RowName());
+// clang-format on
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(SingleByte, InsertTextTest, testing::Values(
+    InsertRow{"Cp1251Word", "\xF1\xEB\xEE\xE2\xEE", "-", 3, kSingleByte, "\xF1\xEB-\xEE\xE2\xEE"},
+    InsertRow{"Utf8BytesCountEach", "яб", "-", 2, kSingleByte, "\xD1-\x8F\xD0\xB1"},
+    InsertRow{"Int32Min", "abc", "-", kMin, kSingleByte, "-abc"},
+    InsertRow{"PastEnd", "abc", "-", 5, kSingleByte, "abc-"},
+    InsertRow{"Int32Max", "abc", "-", kMax, kSingleByte, "abc-"},
+    InsertRow{"EmptyInsertion", "abc", "", 2, kSingleByte, "abc"}),
+    RowName());
+// clang-format on
+
+// In ascending order no lead byte is followed by its continuation bytes, so each of the 256 byte
+// values is a character of its own and must come out where it was.
+TEST(InsertText, CountsAndKeepsEveryByteValue)
+{
+    std::string line;
+    for (int byte = 0; byte < 256; ++byte) {
+        line += static_cast<char>(byte);
+    }
+    for (std::int32_t position = -1; position <= 258; ++position) {
+        SCOPED_TRACE(position);
+        std::string result = line;
+        InsertText("<>", result, position);
+        const auto kept = static_cast<std::size_t>(std::clamp(position - 1, 0, 256));
+        EXPECT_EQ(result, line.substr(0, kept).append("<>").append(line, kept));
+    }
+}
+
+TEST(InsertText, HasNoLengthLimit)
+{
+    const std::string line(1 << 20, 'a');
+    std::string result = line;
+    InsertText("слово", result, 1 << 20);
+    EXPECT_EQ(result, line.substr(0, (1 << 20) - 1).append("слово").append("a"));
+    result = line;
+    InsertText(line, result, kMax);
+    EXPECT_EQ(result, line + line);
+}
+
+struct LineRow {
+    const char* name;
+    std::string_view line;
+    std::string_view position;
+    std::string_view insertion;
+    std::optional<std::string_view> expected;  // nothing: the position text fails to convert
+    TextEncoding encoding = kUtf8;
+};
+
+void PrintTo(const LineRow& row, std::ostream* out) { *out << row.name; }
+
+class InsertIntoLineTest : public testing::TestWithParam<LineRow> {};
+
+TEST_P(InsertIntoLineTest, ConvertsPositionOnlyForNonEmptyLine)
+{
+    const LineRow& row = GetParam();
+    if (row.expected) {
+        EXPECT_EQ(InsertIntoLine(row.line, row.position, row.insertion, row.encoding),
+                  *row.expected);
+        return;
+    }
+    try {
+        const std::string result = InsertIntoLine(row.line, row.position, row.insertion);
+        ADD_FAILURE() << "returned '" << result << "'";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(),
+                  std::string("'").append(row.position).append("' is not a valid integer value"));
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Lines, InsertIntoLineTest, testing::Values(
+    LineRow{"EmptyLine", "", "2", "X", ""},
+    LineRow{"EmptyLineNeverConverts", "", "abc", "X", ""},
+    LineRow{"EmptyLineEmptyPosition", "", "", "", ""},
+    LineRow{"Inserts", "abc", "2", "X", "aXbc"},
+    LineRow{"PositionWithLeadingSpaces", "abc", "  2", "X", "aXbc"},
+    LineRow{"PositionWithTrailingSpaceFails", "abc", "2 ", "X", std::nullopt},
+    LineRow{"EmptyInsertionStillConverts", "abc", "abc", "", std::nullopt},
+    LineRow{"EmptyInsertionLeavesLine", "abc", "2", "", "abc"},
+    LineRow{"LineOfSpaces", "  ", "2", "X", " X "},
+    LineRow{"Cyrillic", "слово", "3", "-", "сл-ово"},
+    LineRow{"HexPosition", "abcdefghijklmnopq", "$10", "-", "abcdefghijklmno-pq"},
+    LineRow{"NegativePosition", "abc", "-5", "!", "!abc"},
+    LineRow{"SingleByte", "яб", "2", "-", "\xD1-\x8F\xD0\xB1", kSingleByte}),
+    RowName());
+// clang-format on
+
+}  // namespace

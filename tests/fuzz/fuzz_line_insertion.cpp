@@ -1,0 +1,173 @@
+// Checks inserting into lines against plain expectations: the insertion lands on a character
+// boundary found by decoding code points by value (not by the byte ranges core uses), every byte
+// of the line survives, InsertIntoLine agrees with InsertText, and InsertIntoLines over a CR LF
+// text agrees with InsertIntoLine applied to the lines of a plain split, failures included.
+//
+// Input: one byte of flags, four bytes of position, one byte of insertion length, the insertion,
+// then the line (also read as a CR LF text).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/line_insertion.h"
+#include "core/text_lines.h"
+
+namespace {
+
+// Bytes taken by the character at s[i]: a well-formed sequence by value, or one byte.
+std::size_t ReferenceCharBytes(std::string_view s, std::size_t i)
+{
+    const auto lead = static_cast<std::uint8_t>(s[i]);
+    std::size_t length = 1;
+    std::uint32_t codePoint = lead;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        codePoint = lead & 0x1FU;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        codePoint = lead & 0x0FU;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        codePoint = lead & 0x07U;
+    } else {
+        return 1;
+    }
+    if (s.size() - i < length) {
+        return 1;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<std::uint8_t>(s[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 1;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3FU);
+    }
+    constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < kSmallest[length] || surrogate || codePoint > 0x10FFFF) {
+        return 1;
+    }
+    return length;
+}
+
+// Byte offsets at which characters begin, and the end.
+std::vector<std::size_t> Boundaries(std::string_view s, TextEncoding encoding)
+{
+    std::vector<std::size_t> offsets{0};
+    for (std::size_t i = 0; i < s.size();) {
+        i += encoding == TextEncoding::SingleByte ? 1 : ReferenceCharBytes(s, i);
+        offsets.push_back(i);
+    }
+    return offsets;
+}
+
+std::vector<std::string_view> PlainSplit(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string_view::npos;) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+void Check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        std::abort();
+    }
+}
+
+struct Outcome {
+    std::vector<std::string> lines;
+    std::string error;
+};
+
+template <class Sink>
+Outcome RunInsertIntoLines(std::string_view text, std::string_view positionText,
+                           std::string_view insertion, TextEncoding encoding, Sink makeSink)
+{
+    Outcome outcome;
+    try {
+        InsertIntoLines(CrLfLines(text), positionText, insertion, makeSink(outcome.lines),
+                        encoding);
+    } catch (const EConvertError& e) {
+        outcome.error = e.Message();
+    }
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 6) {
+        return 0;
+    }
+    const TextEncoding encoding =
+        (data[0] & 1) != 0 ? TextEncoding::SingleByte : TextEncoding::Utf8;
+    const bool positionFromInsertion = (data[0] & 2) != 0;
+    const auto position = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
+        static_cast<std::uint32_t>(data[3]) << 16 | static_cast<std::uint32_t>(data[4]) << 24);
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 6, size - 6);
+    const std::string_view insertion = rest.substr(0, std::min<std::size_t>(data[5], rest.size()));
+    const std::string_view line = rest.substr(insertion.size());
+
+    const std::vector<std::size_t> boundaries = Boundaries(line, encoding);
+    const std::int64_t keep = std::clamp<std::int64_t>(
+        std::int64_t{position} - 1, 0, static_cast<std::int64_t>(boundaries.size() - 1));
+    const std::size_t at = boundaries[static_cast<std::size_t>(keep)];
+    Check(InsertionOffset(line, position, encoding) == at, "offset on the reference boundary");
+
+    std::string inserted(line);
+    InsertText(insertion, inserted, position, encoding);
+    const std::string expected =
+        std::string(line.substr(0, at)).append(insertion).append(line.substr(at));
+    Check(inserted == expected, "InsertText keeps every byte around the insertion");
+
+    const std::string positionText =
+        positionFromInsertion ? std::string(insertion) : std::to_string(position);
+    Check(InsertIntoLine("", positionText, insertion, encoding).empty(), "empty line unchanged");
+
+    // The reference for a whole text: InsertIntoLine line by line, stopping at the first failure.
+    Outcome reference;
+    try {
+        for (const std::string_view each : PlainSplit(line)) {
+            reference.lines.push_back(InsertIntoLine(each, positionText, insertion, encoding));
+        }
+    } catch (const EConvertError& e) {
+        reference.error = e.Message();
+    }
+    if (!positionFromInsertion && !line.empty()) {
+        Check(InsertIntoLine(line, positionText, insertion, encoding) == expected,
+              "InsertIntoLine agrees with InsertText");
+    }
+
+    const Outcome oneView = RunInsertIntoLines(
+        line, positionText, insertion, encoding, [](std::vector<std::string>& out) {
+            return [&out](std::string_view result) { out.emplace_back(result); };
+        });
+    Check(oneView.lines == reference.lines && oneView.error == reference.error,
+          "InsertIntoLines with a one-view sink agrees with InsertIntoLine");
+    const Outcome parts = RunInsertIntoLines(
+        line, positionText, insertion, encoding, [](std::vector<std::string>& out) {
+            return [&out](std::string_view a, std::string_view b, std::string_view c) {
+                out.push_back(std::string(a).append(b).append(c));
+            };
+        });
+    Check(parts.lines == reference.lines && parts.error == reference.error,
+          "InsertIntoLines with a parts sink agrees with InsertIntoLine");
+    return 0;
+}
