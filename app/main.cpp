@@ -1,0 +1,11 @@
+#include <windows.h>
+
+#include "app/main_routine.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int /*show*/)
+{
+    return shell::MainRoutine(Form1, Form2);
+}

@@ -1,0 +1,127 @@
+#include "app/text_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+
+#include "core/utf8.h"
+
+namespace {
+
+struct LowercaseRun {
+    char32_t first;
+    char32_t last;
+    std::int32_t delta;
+    std::uint32_t stride;
+};
+
+constexpr LowercaseRun kLowercaseRuns[] = {
+#include "app/lowercase_table.inc"
+};
+
+// Decodes the well-formed UTF-8 character s (as delimited by utf8::CharLength); a lone byte
+// that is not one comes back as a value no mapping holds.
+char32_t Decode(std::string_view s) noexcept
+{
+    const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+    switch (s.size()) {
+    case 1:
+        return b(0) < 0x80 ? b(0) : 0xFFFFFFFFu;
+    case 2:
+        return (char32_t{b(0) & 0x1Fu} << 6) | (b(1) & 0x3Fu);
+    case 3:
+        return (char32_t{b(0) & 0x0Fu} << 12) | (char32_t{b(1) & 0x3Fu} << 6) | (b(2) & 0x3Fu);
+    default:
+        return (char32_t{b(0) & 0x07u} << 18) | (char32_t{b(1) & 0x3Fu} << 12) |
+               (char32_t{b(2) & 0x3Fu} << 6) | (b(3) & 0x3Fu);
+    }
+}
+
+void Encode(char32_t c, std::string& out)
+{
+    const auto put = [&out](char32_t v) { out.push_back(static_cast<char>(v)); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+char32_t ToLowerCase(char32_t c) noexcept
+{
+    const auto* run = std::upper_bound(std::begin(kLowercaseRuns), std::end(kLowercaseRuns), c,
+                                       [](char32_t v, const LowercaseRun& r) { return v < r.first; });
+    if (run == std::begin(kLowercaseRuns)) {
+        return c;
+    }
+    --run;
+    if (c > run->last || (c - run->first) % run->stride != 0) {
+        return c;
+    }
+    return static_cast<char32_t>(static_cast<std::int64_t>(c) + run->delta);
+}
+
+std::string ApplicationTitleFromPath(std::string_view path)
+{
+    if (const auto slash = path.rfind('\\'); slash != std::string_view::npos) {
+        path.remove_prefix(slash + 1);
+    }
+    if (const auto dot = path.find('.'); dot != std::string_view::npos) {
+        path = path.substr(0, dot);
+    }
+    std::string title;
+    title.reserve(path.size());
+    const std::size_t firstLength = utf8::CharLength(path);
+    title.append(path.substr(0, firstLength));
+    for (std::size_t i = firstLength; i < path.size();) {
+        const std::size_t length = utf8::CharLength(path.substr(i));
+        const std::string_view character = path.substr(i, length);
+        const char32_t c = Decode(character);
+        const char32_t lower = c == 0xFFFFFFFFu ? c : ToLowerCase(c);
+        if (lower == c) {
+            title.append(character);  // unchanged, byte for byte, malformed bytes included
+        } else {
+            Encode(lower, title);
+        }
+        i += length;
+    }
+    return title;
+}
+
+std::string ErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text.push_back('.');
+    }
+    return text;
+}
+
+std::string ApplicationErrorText(std::string_view className, std::string_view moduleName,
+                                 std::uintptr_t address, std::string_view message)
+{
+    constexpr int kDigits = static_cast<int>(sizeof(std::uintptr_t) * 2);
+    std::string text = "Exception ";
+    text.append(className).append(" in module ").append(moduleName).append(" at ");
+    for (int shift = (kDigits - 1) * 4; shift >= 0; shift -= 4) {
+        text.push_back("0123456789ABCDEF"[(address >> shift) & 0xF]);
+    }
+    text.append(".\n").append(message);
+    if (!message.empty() && message.back() != '.') {
+        text.push_back('.');
+    }
+    return text;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The two text rules of the application shell. Plain functions of UTF-8 text, with no window
+// behind them.
+
+// The application title from the full path of the executable: the file name after the last
+// backslash, cut at its first full stop, with every character after the first in lower case
+// (Unicode simple case mapping). "C:\Tools\MyTool.exe" gives "Mytool".
+[[nodiscard]] std::string ApplicationTitleFromPath(std::string_view path);
+
+// The text of the error box for an error's message: the message with one full stop added when
+// its last byte is above that of "." (letters, digits, "?", any non-ASCII character), and as
+// it stands otherwise; an empty message stays empty.
+[[nodiscard]] std::string ErrorBoxText(std::string_view message);
+
+// The simple lower-case mapping of one code point.
+[[nodiscard]] char32_t ToLowerCase(char32_t c) noexcept;
+
+// The text of the last-resort box shown when the program fails before its message loop runs:
+// "Exception <class> in module <module> at <address>." and, on a second line, the message with
+// a full stop added unless it is empty or already ends in one.
+[[nodiscard]] std::string ApplicationErrorText(std::string_view className,
+                                               std::string_view moduleName,
+                                               std::uintptr_t address, std::string_view message);
