@@ -1,0 +1,69 @@
+#include "toolkit/wide_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using toolkit::ToUtf8;
+using toolkit::ToWide;
+
+// wchar_t is 16 bits on Windows and 32 on Linux; the conversion must not care, since it only
+// ever stores UTF-16 code units.
+std::wstring Units(std::initializer_list<unsigned> units)
+{
+    std::wstring s;
+    for (unsigned u : units) {
+        s.push_back(static_cast<wchar_t>(u));
+    }
+    return s;
+}
+
+TEST(WideText, RoundTripsEveryScript)
+{
+    const std::string samples[] = {
+        "",
+        "plain ASCII",
+        "Морвелин: слово, ещё слово",
+        "Ελληνικά, עברית, العربية, 中文, 日本語",
+        "emoji 😀 and 𝄞 outside the basic plane",
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& s : samples) {
+        EXPECT_EQ(ToUtf8(ToWide(s)), s) << s;
+    }
+}
+
+TEST(WideText, EncodesSurrogatePairs)
+{
+    EXPECT_EQ(ToWide("😀"), Units({0xD83D, 0xDE00}));
+    EXPECT_EQ(ToUtf8(Units({0xD83D, 0xDE00})), "😀");
+    EXPECT_EQ(ToWide("Ж"), Units({0x0416}));
+}
+
+TEST(WideText, UnpairedSurrogatesSurviveTheRoundTrip)
+{
+    // A window can hold them; the text must come back as it was.
+    const std::wstring samples[] = {
+        Units({0xD800}),
+        Units({'a', 0xDC00, 'b'}),
+        Units({0xDBFF, 0xDBFF, 0xDFFF}),
+        Units({0xDE00, 0xD83D}),
+    };
+    for (const std::wstring& s : samples) {
+        EXPECT_EQ(ToWide(ToUtf8(s)), s);
+    }
+}
+
+TEST(WideText, BytesThatAreNotUtf8BecomeReplacementCharacters)
+{
+    EXPECT_EQ(ToWide("a\xFF"
+                     "b"),
+              Units({'a', 0xFFFD, 'b'}));
+    EXPECT_EQ(ToWide("\xC3"), Units({0xFFFD}));
+    EXPECT_EQ(ToWide("\xC0\xAF"), Units({0xFFFD, 0xFFFD}));  // overlong "/"
+    EXPECT_EQ(ToWide("\xF4\x90\x80\x80"), Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}));
+}
+
+}  // namespace

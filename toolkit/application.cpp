@@ -1,0 +1,369 @@
+#include "toolkit/application.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "toolkit/os_error.h"
+#include "toolkit/wide_text.h"
+
+namespace toolkit {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TApplication";
+
+HICON LoadApplicationIcon(int size)
+{
+    // Without its own icon the program shows the system's default application icon.
+    auto* icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+    if (icon == nullptr) {
+        icon = LoadIconW(nullptr, IDI_APPLICATION);
+    }
+    return icon;
+}
+
+std::string CurrentExceptionMessage()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
+}  // namespace
+
+TApplication::TApplication(std::string title, TErrorTextRule errorText)
+    : title_(std::move(title)), errorText_(std::move(errorText))
+{
+    Application = this;
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    icon_ = LoadApplicationIcon(GetSystemMetrics(SM_CXICON));
+    smallIcon_ = LoadApplicationIcon(GetSystemMetrics(SM_CXSMICON));
+
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = icon_;
+    wc.hIconSm = smallIcon_;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    CheckWin32(RegisterClassExW(&wc), "RegisterClassEx");
+
+    // Never shows content of its own: it exists for the task-bar button and as owner.
+    const std::wstring caption = ToWide(title_);
+    CheckWin32(CreateWindowExW(0, kWindowClass, caption.c_str(),
+                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
+                               0, 0, nullptr, nullptr, instance, this),
+               "CreateWindowEx");
+    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+}
+
+TApplication::~TApplication()
+{
+    for (auto& form : forms_) {
+        form->Hide();
+    }
+    while (!forms_.empty()) {
+        forms_.pop_back();
+    }
+    if (handle_ != nullptr) {
+        DestroyWindow(handle_);
+    }
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    if (OnInitialize) {
+        OnInitialize();
+    }
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form)
+{
+    form->CreateHandle(handle_, icon_);
+    if (mainForm_ == nullptr) {
+        mainForm_ = form.get();
+    }
+    forms_.push_back(std::move(form));
+}
+
+TForm* TApplication::FindForm(HWND hwnd) const noexcept
+{
+    HWND root = hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+    for (const auto& form : forms_) {
+        if (form->Handle() == root) {
+            return form.get();
+        }
+    }
+    return nullptr;
+}
+
+void TApplication::FormShown()
+{
+    if (!IsWindowVisible(handle_)) {
+        SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    }
+}
+
+void TApplication::FormClosing(TForm& form)
+{
+    if (&form == mainForm_) {
+        PostQuitMessage(0);
+    } else {
+        form.Hide();
+    }
+}
+
+void TApplication::ShowMainForm()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    GetStartupInfoW(&startup);
+    const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow
+                                                                    : SW_SHOWDEFAULT;
+    if (show == SW_SHOWMAXIMIZED) {
+        mainForm_->SetWindowState(TWindowState::wsMaximized);
+    } else if (show == SW_SHOWMINNOACTIVE) {
+        mainForm_->SetWindowState(TWindowState::wsMinimized);
+    }
+    if (mainForm_->WindowState() == TWindowState::wsMinimized) {
+        Minimize();
+    } else {
+        mainForm_->Show();
+    }
+}
+
+void TApplication::Run()
+{
+    if (mainForm_ == nullptr) {
+        return;
+    }
+    try {
+        ShowMainForm();
+    } catch (...) {
+        HandleException();
+    }
+    MSG msg{};
+    while (!terminated_) {
+        try {
+            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+            if (got == 0) {
+                terminated_ = true;
+                break;
+            }
+            if (got == -1) {
+                throw EOSError("GetMessage", GetLastError());
+            }
+            if (!IsDialogKey(msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        } catch (...) {
+            HandleException();
+        }
+    }
+}
+
+void TApplication::Terminate() noexcept { PostQuitMessage(0); }
+
+bool TApplication::IsDialogKey(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_TAB && msg.wParam != VK_RETURN)) {
+        return false;
+    }
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
+        return false;
+    }
+    TForm* form = FindForm(msg.hwnd);
+    if (form == nullptr) {
+        return false;
+    }
+    if (msg.wParam == VK_TAB) {
+        form->SelectNext(GetKeyState(VK_SHIFT) >= 0);
+        return true;
+    }
+    // Enter presses the focused button; there is no default button.
+    if (auto* button = dynamic_cast<TButton*>(form->FindControl(msg.hwnd))) {
+        button->Click();
+        return true;
+    }
+    return false;
+}
+
+void TApplication::Minimize()
+{
+    if (IsIconic(handle_)) {
+        return;
+    }
+    hiddenByMinimize_.clear();
+    for (const auto& form : forms_) {
+        if (form->Visible()) {
+            hiddenByMinimize_.push_back(form.get());
+            form->Hide();
+        }
+    }
+    if (mainForm_ != nullptr && mainForm_->WindowState() == TWindowState::wsMinimized) {
+        // Started minimised: the first restore shows the main form in its normal state.
+        mainForm_->SetWindowState(TWindowState::wsNormal);
+        hiddenByMinimize_.push_back(mainForm_);
+    }
+    ShowWindow(handle_, SW_SHOWMINNOACTIVE);
+}
+
+void TApplication::Restore()
+{
+    if (!IsIconic(handle_)) {
+        return;
+    }
+    ShowWindow(handle_, SW_RESTORE);
+    const std::vector<TForm*> forms = std::exchange(hiddenByMinimize_, {});
+    for (TForm* form : forms) {
+        ShowWindow(form->Handle(), form->WindowState() == TWindowState::wsMaximized
+                                       ? SW_SHOWMAXIMIZED
+                                       : SW_SHOWNOACTIVATE);
+    }
+    ActivateLastForm();
+}
+
+void TApplication::ActivateLastForm()
+{
+    TForm* form = lastActive_ != nullptr && lastActive_->Visible() ? lastActive_ : mainForm_;
+    if (form != nullptr && form->Visible()) {
+        SetForegroundWindow(form->Handle());
+        SetActiveWindow(form->Handle());
+    }
+}
+
+void TApplication::HandleException() noexcept
+{
+    try {
+        ShowException(CurrentExceptionMessage());
+    } catch (...) {
+        // Nothing left to tell the user with.
+    }
+}
+
+void TApplication::ShowException(std::string_view message) noexcept
+{
+    try {
+        if (GetCapture() != nullptr) {
+            ReleaseCapture();
+        }
+        const std::wstring text = ToWide(errorText_ ? errorText_(message) : std::string(message));
+        const std::wstring caption = ToWide(title_);
+        HWND active = GetActiveWindow();
+        HWND focus = GetFocus();
+
+        // The box is modal for the whole program, not only for its owner.
+        std::vector<HWND> disabled;
+        for (const auto& form : forms_) {
+            HWND hwnd = form->Handle();
+            if (hwnd != nullptr && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+                EnableWindow(hwnd, FALSE);
+                disabled.push_back(hwnd);
+            }
+        }
+        MessageBoxW(handle_, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        for (HWND hwnd : disabled) {
+            EnableWindow(hwnd, TRUE);
+        }
+        if (active != nullptr && IsWindow(active)) {
+            SetActiveWindow(active);
+        }
+        if (focus != nullptr && IsWindow(focus)) {
+            SetFocus(focus);
+        }
+    } catch (...) {
+        // Out of memory while making the text: nothing left to show it with.
+    }
+}
+
+LRESULT TApplication::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            Minimize();
+            return 0;
+        case SC_RESTORE:
+            Restore();
+            return 0;
+        case SC_CLOSE:
+            if (mainForm_ != nullptr) {
+                mainForm_->Close();
+            }
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_CLOSE:
+        if (mainForm_ != nullptr) {
+            mainForm_->Close();
+        }
+        return 0;
+    case WM_ACTIVATE:
+        // Activated through its task-bar button: hand the activation on to a form.
+        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(handle_)) {
+            ActivateLastForm();
+            return 0;
+        }
+        break;
+    case WM_ENDSESSION:
+        if (wParam != FALSE) {
+            // Sent, not posted: the loop would wait on in GetMessage for a message that an idle
+            // program may never get.
+            Terminate();
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(handle_, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TApplication::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam,
+                                             LPARAM lParam) noexcept
+{
+    TApplication* self = nullptr;
+    if (msg == WM_NCCREATE) {
+        self = static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->handle_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<TApplication*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (self == nullptr) {
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->handle_ = nullptr;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    try {
+        return self->WndProc(msg, wParam, lParam);
+    } catch (...) {
+        self->HandleException();
+        return 0;
+    }
+}
+
+}  // namespace toolkit

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace toolkit {
+
+// Replaces the clipboard's content with plain text; Windows offers it in the other text
+// formats by itself. Throws EOSError when the clipboard cannot be opened or written.
+void SetClipboardText(HWND owner, std::wstring_view text);
+
+// The clipboard's plain text, or nothing when it holds none.
+[[nodiscard]] std::wstring GetClipboardText(HWND owner);
+
+}  // namespace toolkit

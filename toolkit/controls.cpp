@@ -1,0 +1,458 @@
+#include "toolkit/controls.h"
+
+#include <commctrl.h>
+
+#include <cstdint>
+
+#include "toolkit/application.h"
+#include "toolkit/clipboard.h"
+#include "toolkit/forms.h"
+#include "toolkit/os_error.h"
+#include "toolkit/wide_text.h"
+
+namespace toolkit {
+namespace {
+
+std::wstring WindowText(HWND hwnd)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)), L'\0');
+    if (!text.empty()) {
+        const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()) + 1);
+        text.resize(static_cast<std::size_t>(copied));
+    }
+    return text;
+}
+
+void SetWindowTextOrThrow(HWND hwnd, std::string_view text)
+{
+    CheckWin32(SetWindowTextW(hwnd, ToWide(text).c_str()), "SetWindowText");
+}
+
+int XFromLParam(LPARAM lParam) noexcept
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lParam & 0xFFFF));
+}
+
+int YFromLParam(LPARAM lParam) noexcept
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((lParam >> 16) & 0xFFFF));
+}
+
+TShiftState ShiftFromKeys(WPARAM keys) noexcept
+{
+    const auto bit = [](TShiftKey k) { return 1u << static_cast<unsigned>(k); };
+    TShiftState shift = 0;
+    if ((keys & MK_SHIFT) != 0) shift |= bit(TShiftKey::ssShift);
+    if ((keys & MK_CONTROL) != 0) shift |= bit(TShiftKey::ssCtrl);
+    if ((keys & MK_LBUTTON) != 0) shift |= bit(TShiftKey::ssLeft);
+    if ((keys & MK_RBUTTON) != 0) shift |= bit(TShiftKey::ssRight);
+    if ((keys & MK_MBUTTON) != 0) shift |= bit(TShiftKey::ssMiddle);
+    if (GetKeyState(VK_MENU) < 0) shift |= bit(TShiftKey::ssAlt);
+    return shift;
+}
+
+}  // namespace
+
+// --- TControl --------------------------------------------------------------------------------
+
+TControl::TControl(TForm& owner, TBounds bounds, int tabOrder)
+    : owner_(owner), bounds_(bounds), tabOrder_(tabOrder)
+{
+    owner_.Insert(*this);
+    font_.OnChange = [this] {
+        if (!parentFont_) {
+            FontChanged();
+        }
+    };
+}
+
+TControl::~TControl()
+{
+    if (handle_ != nullptr) {
+        RemoveWindowSubclass(handle_, SubclassProc, 0);
+        DestroyWindow(handle_);
+    }
+}
+
+void TControl::SetParentFont(bool parentFont)
+{
+    if (parentFont == parentFont_) {
+        return;
+    }
+    if (!parentFont) {
+        font_ = owner_.Font();
+    }
+    parentFont_ = parentFont;
+    FontChanged();
+}
+
+HFONT TControl::FontHandle() const
+{
+    return parentFont_ ? owner_.Font().Handle() : font_.Handle();
+}
+
+TColor TControl::FontColor() const
+{
+    return parentFont_ ? owner_.Font().Color() : font_.Color();
+}
+
+void TControl::FontChanged()
+{
+    if (handle_ != nullptr) {
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+    }
+}
+
+void TControl::SetFocus()
+{
+    if (handle_ != nullptr) {
+        ::SetFocus(handle_);
+    }
+}
+
+std::string TControl::Caption() const
+{
+    return handle_ != nullptr ? ToUtf8(WindowText(handle_)) : caption_;
+}
+
+void TControl::SetCaption(std::string_view text)
+{
+    if (handle_ != nullptr) {
+        SetWindowTextOrThrow(handle_, text);
+    } else {
+        caption_ = std::string(text);
+    }
+}
+
+void TControl::SetBounds(const TBounds& bounds)
+{
+    bounds_ = bounds;
+    if (handle_ != nullptr) {
+        MoveWindow(handle_, bounds.Left, bounds.Top, bounds.Width, bounds.Height, TRUE);
+    }
+}
+
+void TControl::ScaleBy(int multiplier, int divider)
+{
+    bounds_ = {MulDiv(bounds_.Left, multiplier, divider), MulDiv(bounds_.Top, multiplier, divider),
+               MulDiv(bounds_.Width, multiplier, divider),
+               MulDiv(bounds_.Height, multiplier, divider)};
+}
+
+void TControl::CreateHandle(HWND parent, int id)
+{
+    const TCreateParams params = CreateParams();
+    const std::wstring caption = ToWide(caption_);
+    handle_ = CheckWin32(
+        CreateWindowExW(params.exStyle, params.className, caption.c_str(),
+                        params.style | WS_CHILD | WS_VISIBLE, bounds_.Left, bounds_.Top,
+                        bounds_.Width, bounds_.Height, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        GetModuleHandleW(nullptr), nullptr),
+        "CreateWindowEx");
+    CheckWin32(SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
+               "SetWindowSubclass");
+    FontChanged();
+    CreateWnd();
+}
+
+LRESULT TControl::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefSubclassProc(handle_, msg, wParam, lParam);
+}
+
+LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefaultProc(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR /*id*/, DWORD_PTR self) noexcept
+{
+    auto* control = reinterpret_cast<TControl*>(self);
+    if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, SubclassProc, 0);
+        control->handle_ = nullptr;
+        return DefSubclassProc(hwnd, msg, wParam, lParam);
+    }
+    try {
+        return control->WndProc(msg, wParam, lParam);
+    } catch (...) {
+        Application->HandleException();
+        return 0;
+    }
+}
+
+// --- TLabel ----------------------------------------------------------------------------------
+
+TLabel::TLabel(TForm& owner, TBounds bounds, std::string caption) : TControl(owner, bounds)
+{
+    SetInitialCaption(std::move(caption));
+}
+
+TControl::TCreateParams TLabel::CreateParams() const
+{
+    // SS_NOTIFY lets the mouse reach the label; SS_NOPREFIX shows "&" as it stands.
+    return {L"STATIC", SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
+}
+
+void TLabel::CreateWnd() { AdjustSize(); }
+
+void TLabel::FontChanged()
+{
+    TControl::FontChanged();
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (Handle() == nullptr) {
+        return;
+    }
+    const std::wstring text = ToWide(Caption());
+    HDC dc = GetDC(Handle());
+    const HGDIOBJ old = SelectObject(dc, FontHandle());
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE | DT_LEFT);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    TBounds bounds = Bounds();
+    bounds.Width = r.right - r.left;
+    bounds.Height = tm.tmHeight;
+    SetBounds(bounds);
+}
+
+LRESULT TLabel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_SETCURSOR:
+        if (cursor_ == TCursor::crHandPoint) {
+            ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (!tracking_) {
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+            tracking_ = TrackMouseEvent(&track) != FALSE;
+        }
+        if (OnMouseMove) {
+            OnMouseMove(this, ShiftFromKeys(wParam), XFromLParam(lParam), YFromLParam(lParam));
+        }
+        return 0;
+    case WM_MOUSELEAVE:
+        tracking_ = false;
+        if (OnMouseLeave) {
+            OnMouseLeave(this);
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+        pressed_ = true;
+        ::SetCapture(Handle());
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        // The second press of a double click is no further click.
+        pressed_ = false;
+        ::SetCapture(Handle());
+        return 0;
+    case WM_LBUTTONUP: {
+        const bool wasPressed = pressed_;
+        pressed_ = false;
+        if (GetCapture() == Handle()) {
+            ReleaseCapture();
+        }
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        const POINT at{XFromLParam(lParam), YFromLParam(lParam)};
+        if (wasPressed && PtInRect(&client, at) && OnClick) {
+            OnClick(this);
+        }
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        pressed_ = false;
+        break;
+    default:
+        break;
+    }
+    return TControl::WndProc(msg, wParam, lParam);
+}
+
+// --- TCustomEdit, TEdit, TMemo ---------------------------------------------------------------
+
+void TCustomEdit::CreateWnd()
+{
+    // Lists of millions of lines must fit; the default limit is 30,000 characters.
+    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+}
+
+std::string TCustomEdit::Text() const { return Caption(); }
+
+void TCustomEdit::SetText(std::string_view text) { SetCaption(text); }
+
+void TCustomEdit::Clear() { SetCaption({}); }
+
+void TCustomEdit::SelectAll() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
+
+TEdit::TEdit(TForm& owner, TBounds bounds, int tabOrder) : TCustomEdit(owner, bounds, tabOrder) {}
+
+TControl::TCreateParams TEdit::CreateParams() const
+{
+    return {L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+}
+
+LRESULT TEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_LBUTTONDOWN) {
+        // The edit takes the focus inside its own button-down handling.
+        mouseDown_ = true;
+        const LRESULT result = TCustomEdit::WndProc(msg, wParam, lParam);
+        mouseDown_ = false;
+        return result;
+    }
+    if (msg == WM_SETFOCUS) {
+        const LRESULT result = TCustomEdit::WndProc(msg, wParam, lParam);
+        if (!mouseDown_) {
+            SelectAll();
+        }
+        return result;
+    }
+    return TCustomEdit::WndProc(msg, wParam, lParam);
+}
+
+TMemo::TMemo(TForm& owner, TBounds bounds, int tabOrder, TScrollStyle scrollBars, bool wordWrap,
+             std::string text)
+    : TCustomEdit(owner, bounds, tabOrder), scrollBars_(scrollBars), wordWrap_(wordWrap)
+{
+    SetInitialCaption(std::move(text));
+}
+
+TControl::TCreateParams TMemo::CreateParams() const
+{
+    DWORD style = WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+    if (!wordWrap_) {
+        style |= ES_AUTOHSCROLL;
+    }
+    if (scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth) {
+        style |= WS_VSCROLL;
+    }
+    if (scrollBars_ == TScrollStyle::ssBoth) {
+        style |= WS_HSCROLL;
+    }
+    return {L"EDIT", style, WS_EX_CLIENTEDGE};
+}
+
+void TMemo::Append(std::string_view text)
+{
+    if (text.empty()) {
+        return;
+    }
+    if (GetWindowTextLengthW(Handle()) == 0) {
+        SetText(text);
+        return;
+    }
+    const std::wstring wide = ToWide(text);
+    const LRESULT end = SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+std::string TMemo::SelText() const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    if (end <= start) {
+        return {};
+    }
+    const std::wstring text = WindowText(Handle());
+    return ToUtf8(std::wstring_view(text).substr(start, end - start));
+}
+
+void TMemo::CopyToClipboard()
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    if (end <= start) {
+        return;
+    }
+    const std::wstring text = WindowText(Handle());
+    SetClipboardText(Handle(), std::wstring_view(text).substr(start, end - start));
+}
+
+TMemoAppender::~TMemoAppender()
+{
+    try {
+        Flush();
+    } catch (...) {
+        // Leaving on an error already: that error is the one to report.
+    }
+}
+
+void TMemoAppender::operator()(std::string_view line)
+{
+    pending_.append(line);
+    pending_.append("\r\n");
+}
+
+void TMemoAppender::Flush()
+{
+    std::string text = std::move(pending_);
+    pending_.clear();
+    memo_.Append(text);
+}
+
+// --- TButton ---------------------------------------------------------------------------------
+
+TButton::TButton(TForm& owner, TBounds bounds, int tabOrder, std::string caption)
+    : TControl(owner, bounds, tabOrder)
+{
+    SetInitialCaption(std::move(caption));
+}
+
+TControl::TCreateParams TButton::CreateParams() const
+{
+    return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+}
+
+void TButton::Click()
+{
+    if (OnClick) {
+        OnClick(this);
+    }
+}
+
+void TButton::Notify(WORD code)
+{
+    if (code == BN_CLICKED) {
+        Click();
+    }
+}
+
+// --- TStatusBar ------------------------------------------------------------------------------
+
+TStatusBar::TStatusBar(TForm& owner, TBounds bounds) : TControl(owner, bounds)
+{
+    SetAlignBottom(true);
+}
+
+TControl::TCreateParams TStatusBar::CreateParams() const
+{
+    // The form places it; without a grip, since the form cannot be resized.
+    return {STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0};
+}
+
+void TStatusBar::SetSimpleText(std::string_view text)
+{
+    if (SimpleText() != text) {
+        SetCaption(text);
+    }
+}
+
+}  // namespace toolkit

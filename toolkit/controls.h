@@ -1,0 +1,222 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "toolkit/graphics.h"
+
+namespace toolkit {
+
+class TForm;
+
+// Base of every object that takes part in events: never copied, handed around as the sender.
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+enum class TShiftKey : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle };
+using TShiftState = unsigned;  // bits indexed by TShiftKey
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+enum class TCursor { crDefault, crHandPoint };
+
+struct TBounds {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+inline constexpr int kNoTabOrder = -1;
+
+// A control on a form: one child window, created when its form's window is created and
+// subclassed for the duration of its life. The object is built completely first, with its
+// design-time settings; the window follows.
+class TControl : public TObject {
+public:
+    [[nodiscard]] HWND Handle() const noexcept { return handle_; }
+    [[nodiscard]] TForm& Owner() const noexcept { return owner_; }
+    [[nodiscard]] const TBounds& Bounds() const noexcept { return bounds_; }
+    [[nodiscard]] int TabOrder() const noexcept { return tabOrder_; }
+    [[nodiscard]] bool AlignBottom() const noexcept { return alignBottom_; }
+
+    // The control's own font, used instead of the form's once ParentFont is off.
+    [[nodiscard]] TFont& Font() noexcept { return font_; }
+    void SetParentFont(bool parentFont);
+    [[nodiscard]] HFONT FontHandle() const;
+    [[nodiscard]] TColor FontColor() const;
+
+    void SetFocus();
+    [[nodiscard]] std::string Caption() const;
+    void SetCaption(std::string_view text);
+
+protected:
+    TControl(TForm& owner, TBounds bounds, int tabOrder = kNoTabOrder);
+    ~TControl() override;
+
+    struct TCreateParams {
+        const wchar_t* className;
+        DWORD style;
+        DWORD exStyle;
+    };
+    [[nodiscard]] virtual TCreateParams CreateParams() const = 0;
+    // After the window exists: settings that need it.
+    virtual void CreateWnd() {}
+    // A WM_COMMAND notification sent by this control to its form.
+    virtual void Notify(WORD /*code*/) {}
+    // Messages of the control's own window; the default passes them on.
+    virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Called with the new font after a change of the font in use.
+    virtual void FontChanged();
+
+    void SetBounds(const TBounds& bounds);
+    void SetAlignBottom(bool alignBottom) noexcept { alignBottom_ = alignBottom; }
+    void SetInitialCaption(std::string text) { caption_ = std::move(text); }
+
+private:
+    friend class TForm;
+    void CreateHandle(HWND parent, int id);
+    void ScaleBy(int multiplier, int divider);
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR self) noexcept;
+
+    TForm& owner_;
+    TBounds bounds_;
+    int tabOrder_;
+    bool alignBottom_ = false;
+    bool parentFont_ = true;
+    TFont font_;
+    std::string caption_;
+    HWND handle_ = nullptr;
+};
+
+// Static text that sizes itself to its caption. Besides the click it reports mouse moves and
+// the moment the pointer leaves it.
+class TLabel : public TControl {
+public:
+    TLabel(TForm& owner, TBounds bounds, std::string caption);
+
+    void SetCursor(TCursor cursor) noexcept { cursor_ = cursor; }
+
+    TNotifyEvent OnClick;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnMouseLeave;
+
+protected:
+    TCreateParams CreateParams() const override;
+    void CreateWnd() override;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void FontChanged() override;
+
+private:
+    void AdjustSize();
+
+    TCursor cursor_ = TCursor::crDefault;
+    bool tracking_ = false;
+    bool pressed_ = false;
+};
+
+// Edit boxes share reading and writing of their whole text.
+class TCustomEdit : public TControl {
+public:
+    [[nodiscard]] std::string Text() const;
+    void SetText(std::string_view text);
+    void Clear();
+    void SelectAll();
+
+protected:
+    using TControl::TControl;
+    void CreateWnd() override;
+};
+
+// A single-line field that selects its whole text when it takes the focus other than by a
+// click of the mouse.
+class TEdit : public TCustomEdit {
+public:
+    TEdit(TForm& owner, TBounds bounds, int tabOrder);
+
+protected:
+    TCreateParams CreateParams() const override;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool mouseDown_ = false;
+};
+
+enum class TScrollStyle { ssNone, ssVertical, ssBoth };
+
+// A multi-line box. Lines wrap at its width only with WordWrap; otherwise it scrolls sideways.
+class TMemo : public TCustomEdit {
+public:
+    TMemo(TForm& owner, TBounds bounds, int tabOrder, TScrollStyle scrollBars, bool wordWrap,
+          std::string text = {});
+
+    // Adds text at the end of the box in one update.
+    void Append(std::string_view text);
+    [[nodiscard]] std::string SelText() const;
+    // Places the selected text on the clipboard; an empty selection leaves the clipboard as it
+    // was. Throws EOSError when the clipboard cannot be opened or written.
+    void CopyToClipboard();
+
+protected:
+    TCreateParams CreateParams() const override;
+
+private:
+    TScrollStyle scrollBars_;
+    bool wordWrap_;
+};
+
+// A line sink for a memo: gathers lines, each followed by CR LF, and hands them to the memo in
+// one update, since appending line by line would redraw the box once per line. Whatever has
+// been gathered reaches the memo also when an error ends the work early.
+class TMemoAppender {
+public:
+    explicit TMemoAppender(TMemo& memo) : memo_(memo) {}
+    TMemoAppender(const TMemoAppender&) = delete;
+    TMemoAppender& operator=(const TMemoAppender&) = delete;
+    ~TMemoAppender();
+
+    void operator()(std::string_view line);
+    void Flush();
+
+private:
+    TMemo& memo_;
+    std::string pending_;
+};
+
+class TButton : public TControl {
+public:
+    TButton(TForm& owner, TBounds bounds, int tabOrder, std::string caption);
+    void Click();
+
+    TNotifyEvent OnClick;
+
+protected:
+    TCreateParams CreateParams() const override;
+    void Notify(WORD code) override;
+};
+
+// A status bar without panels or size grip, docked to the bottom of its form, showing one text
+// in the system's status-bar font.
+class TStatusBar : public TControl {
+public:
+    TStatusBar(TForm& owner, TBounds bounds);
+    [[nodiscard]] std::string SimpleText() const { return Caption(); }
+    void SetSimpleText(std::string_view text);
+
+protected:
+    TCreateParams CreateParams() const override;
+    void FontChanged() override {}
+};
+
+}  // namespace toolkit

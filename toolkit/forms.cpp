@@ -1,0 +1,364 @@
+#include "toolkit/forms.h"
+
+#include <algorithm>
+
+#include "toolkit/application.h"
+#include "toolkit/os_error.h"
+#include "toolkit/wide_text.h"
+
+namespace toolkit {
+namespace {
+
+constexpr int kDesignDpi = 96;
+constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
+
+void RegisterFormClass(const wchar_t* className, HICON icon, WNDPROC proc)
+{
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (GetClassInfoExW(instance, className, &existing)) {
+        return;
+    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hIcon = icon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = className;
+    CheckWin32(RegisterClassExW(&wc), "RegisterClassEx");
+}
+
+int ScreenDpi() noexcept
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
+int TextHeight(HFONT font) noexcept
+{
+    HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(screen, &tm);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return tm.tmHeight;
+}
+
+}  // namespace
+
+TForm::TForm(TFormParams params) : params_(std::move(params))
+{
+    font_.OnChange = [this] {
+        for (TControl* control : controls_) {
+            if (control->parentFont_) {
+                control->FontChanged();
+            }
+        }
+    };
+}
+
+TForm::~TForm() { DestroyHandle(); }
+
+bool TForm::Visible() const noexcept { return handle_ != nullptr && IsWindowVisible(handle_); }
+
+void TForm::ScaleToScreen()
+{
+    // Laid out at 96 dpi; elsewhere the font grows with the screen first, and then every
+    // place and size in the proportion of the text heights.
+    const int dpi = ScreenDpi();
+    if (dpi == kDesignDpi) {
+        return;
+    }
+    font_.SetHeight(MulDiv(font_.Height(), dpi, kDesignDpi));
+    for (TControl* control : controls_) {
+        if (!control->parentFont_) {
+            control->font_.SetHeight(MulDiv(control->font_.Height(), dpi, kDesignDpi));
+        }
+    }
+    const int height = TextHeight(font_.Handle());
+    const int design = params_.designTextHeight;
+    for (TControl* control : controls_) {
+        control->ScaleBy(height, design);
+    }
+    params_.clientWidth = MulDiv(params_.clientWidth, height, design);
+    params_.clientHeight = MulDiv(params_.clientHeight, height, design);
+}
+
+void TForm::CreateHandle(HWND owner, HICON icon)
+{
+    const bool dialog = params_.borderStyle == TFormBorderStyle::bsDialog;
+    DWORD style = WS_CAPTION | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    DWORD exStyle = WS_EX_WINDOWEDGE;
+    if (params_.borderIcons.SystemMenu) {
+        style |= WS_SYSMENU;
+    }
+    if (dialog) {
+        // A dialog frame carries neither icon nor minimise and maximise boxes.
+        exStyle |= WS_EX_DLGMODALFRAME;
+    } else {
+        style |= WS_BORDER;
+        if (params_.borderIcons.Minimize) {
+            style |= WS_MINIMIZEBOX;
+        }
+        if (params_.borderIcons.Maximize) {
+            style |= WS_MAXIMIZEBOX;
+        }
+    }
+
+    RegisterFormClass(params_.className, dialog ? nullptr : icon, &StaticWndProc);
+    ScaleToScreen();
+    RECT frame{0, 0, params_.clientWidth, params_.clientHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    brush_ = CreateSolidBrush(ColorToRGB(params_.color));
+
+    const std::wstring caption = ToWide(params_.caption);
+    CheckWin32(CreateWindowExW(exStyle, params_.className, caption.c_str(), style, params_.left,
+                               params_.top, frame.right - frame.left, frame.bottom - frame.top,
+                               owner, nullptr, GetModuleHandleW(nullptr), this),
+               "CreateWindowEx");
+    if (!dialog && icon != nullptr) {
+        SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    int id = kFirstControlId;
+    for (TControl* control : controls_) {
+        control->CreateHandle(handle_, id++);
+    }
+    AlignControls();
+}
+
+void TForm::DestroyHandle() noexcept
+{
+    if (handle_ != nullptr) {
+        DestroyWindow(handle_);
+    }
+    if (brush_ != nullptr) {
+        DeleteObject(brush_);
+        brush_ = nullptr;
+    }
+}
+
+void TForm::AlignControls()
+{
+    RECT client{};
+    GetClientRect(handle_, &client);
+    for (TControl* control : controls_) {
+        if (control->AlignBottom()) {
+            const int height = control->Bounds().Height;
+            control->SetBounds({0, client.bottom - height, client.right, height});
+        }
+    }
+}
+
+void TForm::Show()
+{
+    if (params_.defaultMonitor == TDefaultMonitor::dmActiveForm) {
+        MoveToActiveMonitor();
+    }
+    if (!Visible()) {
+        int command = SW_SHOWNORMAL;
+        if (windowState_ == TWindowState::wsMaximized) {
+            command = SW_SHOWMAXIMIZED;
+        }
+        ShowWindow(handle_, command);
+        Application->FormShown();
+    }
+    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(handle_);
+    SetActiveWindow(handle_);
+}
+
+void TForm::Hide()
+{
+    if (handle_ != nullptr) {
+        ShowWindow(handle_, SW_HIDE);
+    }
+}
+
+void TForm::Close() { Application->FormClosing(*this); }
+
+void TForm::MoveToActiveMonitor()
+{
+    // Shown from a window on another monitor, the form follows it there, keeping its offset
+    // from the monitor's corner and staying within the monitor.
+    HWND active = GetActiveWindow();
+    if (active == nullptr || active == handle_) {
+        return;
+    }
+    HMONITOR target = MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST);
+    HMONITOR current = MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST);
+    if (target == current) {
+        return;
+    }
+    MONITORINFO from{};
+    from.cbSize = sizeof(from);
+    MONITORINFO to{};
+    to.cbSize = sizeof(to);
+    RECT window{};
+    if (!GetMonitorInfoW(current, &from) || !GetMonitorInfoW(target, &to) ||
+        !GetWindowRect(handle_, &window)) {
+        return;
+    }
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    int left = to.rcWork.left + (window.left - from.rcMonitor.left);
+    int top = to.rcWork.top + (window.top - from.rcMonitor.top);
+    left = std::max(static_cast<int>(to.rcWork.left),
+                    std::min(left, static_cast<int>(to.rcWork.right) - width));
+    top = std::max(static_cast<int>(to.rcWork.top),
+                   std::min(top, static_cast<int>(to.rcWork.bottom) - height));
+    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TControl* TForm::FindControl(HWND hwnd) const noexcept
+{
+    for (TControl* control : controls_) {
+        if (control->Handle() == hwnd) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<TControl*> TForm::TabOrderList() const
+{
+    std::vector<TControl*> list;
+    for (TControl* control : controls_) {
+        if (control->TabOrder() != kNoTabOrder) {
+            list.push_back(control);
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TControl* a, const TControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
+    return list;
+}
+
+TControl* TForm::FocusedControl() const noexcept
+{
+    HWND focus = GetFocus();
+    while (focus != nullptr && focus != handle_) {
+        if (TControl* control = FindControl(focus)) {
+            return control;
+        }
+        focus = GetParent(focus);
+    }
+    return nullptr;
+}
+
+void TForm::FocusActiveControl()
+{
+    if (activeControl_ != nullptr && IsWindow(activeControl_) && IsWindowEnabled(activeControl_)) {
+        ::SetFocus(activeControl_);
+        return;
+    }
+    const std::vector<TControl*> order = TabOrderList();
+    if (!order.empty()) {
+        order.front()->SetFocus();
+    }
+}
+
+void TForm::SelectNext(bool forward)
+{
+    const std::vector<TControl*> order = TabOrderList();
+    if (order.empty()) {
+        return;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const auto current = std::find(order.begin(), order.end(), FocusedControl());
+    std::ptrdiff_t index = current == order.end() ? (forward ? -1 : 0) : current - order.begin();
+    index = (index + (forward ? 1 : count - 1)) % count;
+    order[static_cast<std::size_t>(index)]->SetFocus();
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        if (lParam != 0) {
+            if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam))) {
+                control->Notify(HIWORD(wParam));
+            }
+        }
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam));
+            control != nullptr && dynamic_cast<TLabel*>(control) != nullptr) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, ColorToRGB(control->FontColor()));
+            SetBkColor(dc, ColorToRGB(params_.color));
+            return reinterpret_cast<LRESULT>(brush_);
+        }
+        break;
+    case WM_ERASEBKGND: {
+        RECT client{};
+        GetClientRect(handle_, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush_);
+        return 1;
+    }
+    case WM_SIZE:
+        AlignControls();
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (TControl* focused = FocusedControl()) {
+                activeControl_ = focused->Handle();
+            }
+        } else {
+            Application->FormActivated(*this);
+            if (HIWORD(wParam) == 0) {
+                FocusActiveControl();
+            }
+        }
+        return 0;
+    case WM_SETFOCUS:
+        FocusActiveControl();
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this) {
+            Application->Minimize();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(handle_, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept
+{
+    TForm* form = nullptr;
+    if (msg == WM_NCCREATE) {
+        form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->handle_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    } else {
+        form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (form == nullptr) {
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        form->handle_ = nullptr;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    try {
+        return form->WndProc(msg, wParam, lParam);
+    } catch (...) {
+        Application->HandleException();
+        return 0;
+    }
+}
+
+}  // namespace toolkit
