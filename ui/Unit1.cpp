@@ -1,0 +1,69 @@
+#include "ui/Unit1.h"
+
+#include "core/line_insertion.h"
+#include "core/text_lines.h"
+#include "ui/Unit2.h"
+#include "ui/interface_font.h"
+
+using toolkit::TObject;
+using toolkit::TScrollStyle;
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1()
+    : TForm({.className = L"TForm1",
+             .caption = "Морвелин",
+             .left = 497,
+             .top = 237,
+             .clientWidth = 399,
+             .clientHeight = 222,
+             .borderStyle = toolkit::TFormBorderStyle::bsSingle,
+             .borderIcons = {.SystemMenu = true, .Minimize = true, .Maximize = false}}),
+      Label1(*this, {8, 8, 175, 13}, "Число, после которого вставляем"),
+      Edit1(*this, {8, 24, 185, 21}, 0),
+      Button1(*this, {8, 168, 89, 25}, 1, "Обработать"),
+      Label2(*this, {8, 56, 123, 13}, "Список слов (в столбик)"),
+      Label3(*this, {208, 56, 52, 13}, "Результат"),
+      Memo1(*this, {8, 72, 185, 89}, 2, TScrollStyle::ssBoth, false),
+      Memo2(*this, {208, 72, 185, 89}, 3, TScrollStyle::ssBoth, false),
+      Button2(*this, {208, 168, 89, 25}, 4, "Скопировать"),
+      Button3(*this, {304, 168, 89, 25}, 5, "Очистить"),
+      StatusBar1(*this, {0, 203, 399, 19}),
+      Label4(*this, {208, 8, 78, 13}, "Что добавляем"),
+      Edit2(*this, {208, 24, 185, 21}, 7),
+      Button4(*this, {104, 168, 89, 25}, 8, "О программе")
+{
+    Font().SetCharset(InterfaceCharset());
+    Button1.OnClick = [this](TObject* sender) { Button1Click(sender); };
+    Button2.OnClick = [this](TObject* sender) { Button2Click(sender); };
+    Button3.OnClick = [this](TObject* sender) { Button3Click(sender); };
+    Button4.OnClick = [this](TObject* sender) { Button4Click(sender); };
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/)
+{
+    Memo2.Clear();
+    const std::string input = Memo1.Text();
+    toolkit::TMemoAppender output(Memo2);
+    InsertIntoLines(CrLfLines(input), Edit1.Text(), Edit2.Text(), output);
+    output.Flush();
+    StatusBar1.SetSimpleText("Информация обработана");
+}
+
+void TForm1::Button2Click(TObject* /*Sender*/)
+{
+    Memo2.SelectAll();
+    Memo2.CopyToClipboard();
+    StatusBar1.SetSimpleText("Информация скопирована в буфер");
+}
+
+void TForm1::Button3Click(TObject* /*Sender*/)
+{
+    Edit1.Clear();
+    Edit2.Clear();
+    Memo1.Clear();
+    Memo2.Clear();
+    StatusBar1.SetSimpleText("Форма очищена");
+}
+
+void TForm1::Button4Click(TObject* /*Sender*/) { Form2->Show(); }
