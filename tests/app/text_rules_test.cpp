@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/line_insertion.h"
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 namespace {
 

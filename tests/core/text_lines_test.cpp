@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_lines.h"
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utf8.h"
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 namespace {
 

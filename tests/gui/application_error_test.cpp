@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/program_driver.h"
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 // A failure while the windows are made at start-up, before the message loop runs, seen through
 // a probe that runs the program's main routine with a form that fails.

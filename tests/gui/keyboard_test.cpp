@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/program_driver.h"
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 // Real key presses and mouse clicks, sent to the program as the foreground window: the message
 // loop's own handling of Tab and Enter reads the keyboard state, which only real input sets.

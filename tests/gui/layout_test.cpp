@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/program_driver.h"
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/program_driver.h"
-#include "tests/core/table_rows.h"
+#include "tests/table_rows.h"
 
 // The program as a whole: its title, how it starts, minimises, ends, and lives beside a copy.
 namespace {
