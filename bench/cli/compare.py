@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Checks and times morvelin-cli against the one-liners users would write instead.
+
+Run by bench/cli/run, which builds the program and the inputs first:
+
+    compare.py MORVELIN_CLI DATA_DIR [--runs N]
+
+For every input and position, each tool's output is first compared byte for byte with
+morvelin-cli's; a tool whose output differs is reported and not timed. Then every tool runs
+N times in turn, reading the input file and writing a file beside it, and the table shows the
+median wall-clock time (and the median CPU time, user + system, which other load on the machine
+disturbs less).
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+INSERTION = "[Ж]"
+POSITIONS = {"inside": 3, "beyond": 1000}
+INPUTS = ["ascii.txt", "cyrillic.txt"]
+
+SED_SCRIPT = "s/^.\\{{{n}\\}}/&{t}/\nt\n/./s/$/{t}/"
+AWK_SCRIPT = '$0 == "" {{ print; next }} {{ print substr($0, 1, {n}) t substr($0, {n} + 1) }}'
+PERL_SCRIPT = (
+    "BEGIN { ($n, $t) = splice @ARGV, 0, 2 } "
+    "my $l = length; substr($_, $n < $l ? $n : $l, 0) = $t if $l;"
+)
+PYTHON_SCRIPT = """import sys
+n, t = int(sys.argv[1]), sys.argv[2]
+with open(sys.argv[3], encoding="utf-8", newline="\\n") as f:
+    for line in f:
+        body = line.rstrip("\\n")
+        sys.stdout.write(body[:n] + t + body[n:] + line[len(body):] if body else line)
+"""
+
+
+def commands(cli, position, path):
+    """Each tool's command for inserting INSERTION at `position` into every line of `path`.
+
+    The peers count code points: GNU sed and gawk in the UTF-8 locale, perl with -CSDA, python
+    with text files. mawk counts bytes, so it is only right where no multi-byte character comes
+    before the insertion point.
+    """
+    n = max(position - 1, 0)
+    assert n > 0, "the sed script below needs a position of 2 or more"
+    tools = {
+        "morvelin-cli": [cli, "-p", str(position), "-i", INSERTION, path],
+        "cat": ["cat", path],
+        "sed": ["sed", SED_SCRIPT.format(n=n, t=INSERTION), path],
+        "gawk": ["gawk", "-v", "t=" + INSERTION, AWK_SCRIPT.format(n=n), path],
+        "mawk": ["mawk", "-v", "t=" + INSERTION, AWK_SCRIPT.format(n=n), path],
+        "perl": ["perl", "-CSDA", "-lpe", PERL_SCRIPT, str(n), INSERTION, path],
+        "python3": [sys.executable, "-c", PYTHON_SCRIPT, str(n), INSERTION, path],
+    }
+    return {name: argv for name, argv in tools.items() if shutil.which(argv[0])}
+
+
+def run(argv, output_path):
+    """Runs one command with its output in `output_path`; returns (wall, cpu) seconds."""
+    with open(output_path, "wb") as output:
+        start = time.perf_counter()
+        process = subprocess.Popen(argv, stdout=output, stdin=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit(f"{argv[0]} failed with status {process.returncode}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("cli")
+    parser.add_argument("data")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    os.environ["LC_ALL"] = "C.UTF-8"
+
+    mismatched = []
+    for input_name in INPUTS:
+        path = os.path.join(args.data, input_name)
+        size_mb = os.path.getsize(path) / 1e6
+        for label, position in POSITIONS.items():
+            tools = commands(args.cli, position, path)
+            output_path = os.path.join(args.data, "out.txt")
+            reference_path = os.path.join(args.data, "reference.txt")
+            run(tools["morvelin-cli"], reference_path)
+            reference = read(reference_path)
+            timed = {}
+            notes = []
+            for name, argv in tools.items():
+                if name == "cat":
+                    timed[name] = argv
+                    continue
+                run(argv, output_path)
+                if read(output_path) == reference:
+                    timed[name] = argv
+                else:
+                    notes.append(f"{name}: output differs from morvelin-cli's, not timed")
+                    if name != "mawk":
+                        mismatched.append(f"{name} on {input_name}, position {position}")
+
+            samples = {name: [] for name in timed}
+            for _ in range(args.runs):
+                for name, argv in timed.items():
+                    samples[name].append(run(argv, output_path))
+            wall = {name: statistics.median(s[0] for s in runs) for name, runs in samples.items()}
+            cpu = {name: statistics.median(s[1] for s in runs) for name, runs in samples.items()}
+            peers = [name for name in timed if name not in ("cat", "morvelin-cli")]
+            fastest_peer = min(peers, key=wall.get) if peers else None
+
+            print(f"\n{input_name} ({size_mb:.1f} MB, 1,000,000 lines), position {position}"
+                  f" ({label}), insertion {INSERTION!r}, median of {args.runs} runs")
+            print(f"{'tool':<14}{'median s':>10}{'MB/s':>9}{'x cat':>8}"
+                  f"{'x fastest peer':>16}{'CPU s':>8}")
+            for name in sorted(timed, key=wall.get):
+                to_peer = f"{wall[name] / wall[fastest_peer]:.2f}" if fastest_peer else "-"
+                print(f"{name:<14}{wall[name]:>10.3f}{size_mb / wall[name]:>9.0f}"
+                      f"{wall[name] / wall['cat']:>8.2f}{to_peer:>16}{cpu[name]:>8.3f}")
+            for note in notes:
+                print("  " + note)
+            os.remove(output_path)
+            os.remove(reference_path)
+
+    check_memory(args.cli, args.data)
+
+    if mismatched:
+        sys.exit("peers that count code points disagree with morvelin-cli: " +
+                 "; ".join(mismatched))
+
+
+def peak_resident_mb(pid):
+    """The high-water mark of the process's resident memory so far, or None once it has ended.
+
+    Read from /proc because a child's rusage also counts what its parent had resident when it
+    was started, here the Python interpreter."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
+def stream_through_cli(cli, feeder, position):
+    """Pipes the output of the shell command `feeder` through morvelin-cli into wc -c.
+    Returns (output bytes, peak resident MB of morvelin-cli, seconds)."""
+    start = time.perf_counter()
+    feed = subprocess.Popen(feeder, shell=True, stdout=subprocess.PIPE)
+    cli_process = subprocess.Popen([cli, "-p", str(position), "-i", INSERTION],
+                                   stdin=feed.stdout, stdout=subprocess.PIPE)
+    count = subprocess.Popen(["wc", "-c"], stdin=cli_process.stdout, stdout=subprocess.PIPE)
+    feed.stdout.close()
+    cli_process.stdout.close()
+    peak = 0.0
+    while cli_process.poll() is None:
+        peak = max(peak, peak_resident_mb(cli_process.pid) or 0.0)
+        time.sleep(0.02)
+    output_bytes = int(count.communicate()[0])
+    feed.wait()
+    if cli_process.returncode != 0:
+        sys.exit("morvelin-cli failed")
+    return output_bytes, peak, time.perf_counter() - start
+
+
+def check_memory(cli, data):
+    """Streams more than 2 GiB through morvelin-cli, once as short lines and once as a single
+    line, and checks that its resident memory stays under 64 MB."""
+    print("\nMemory: more than 2 GiB piped through morvelin-cli")
+    insertion_size = len(INSERTION.encode())
+    lines_path = os.path.join(data, "cyrillic.txt")
+    with open(lines_path, "rb") as f:
+        content = f.read()
+    non_empty = sum(1 for line in content.split(b"\n")[:-1] if line)
+    copies = 2**31 // len(content) + 1
+    line_bytes = 2**31 + 1
+    cases = [
+        (f"{copies * 1_000_000:,} lines, {copies * len(content) / 2**30:.2f} GiB, position 3",
+         f"cat {' '.join([lines_path] * copies)}", 3,
+         copies * (len(content) + non_empty * insertion_size)),
+        (f"one line of {line_bytes / 2**30:.2f} GiB, position 1,000,000,000",
+         f"perl -e 'print \"a\" x 1048576 for 1..2048; print \"a\"'", 1_000_000_000,
+         line_bytes + insertion_size),
+    ]
+    failed = False
+    for label, feeder, position, expected in cases:
+        output_bytes, peak, seconds = stream_through_cli(cli, feeder, position)
+        right = output_bytes == expected
+        failed = failed or not right or peak >= 64
+        print(f"  {label}: peak resident {peak:.1f} MB, {seconds:.1f} s, "
+              f"output size {'as expected' if right else 'WRONG'}")
+    if failed:
+        sys.exit("morvelin-cli did not stream the input in bounded memory")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,190 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
+namespace {
+
+struct Option {
+    std::string_view longName;
+    char shortName;  // '\0' for none
+    bool takesValue;
+};
+
+// clang-format off
+constexpr Option kOptions[] = {
+    {"position", 'p', true},
+    {"insert", 'i', true},
+    {"output", 'o', true},
+    {"encoding", 'e', true},
+    {"help", 'h', false},
+    {"version", '\0', false},
+};
+// clang-format on
+
+[[nodiscard]] std::string Quoted(std::string_view text)
+{
+    std::string result(1, '\'');
+    return result.append(text) + '\'';
+}
+
+[[nodiscard]] TextEncoding ParseEncoding(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    if (lower == "utf-8" || lower == "utf8") {
+        return TextEncoding::Utf8;
+    }
+    if (lower == "cp1251" || lower == "windows-1251") {
+        return TextEncoding::SingleByte;
+    }
+    throw UsageError("unknown encoding " + Quoted(name) + " (use utf-8 or cp1251)");
+}
+
+// Takes in one option; returns false when it ends the parse (--help, --version).
+[[nodiscard]] bool Apply(const Option& option, std::string value, CommandLine& result)
+{
+    switch (option.shortName) {
+    case 'p':
+        result.positionText = std::move(value);
+        return true;
+    case 'i':
+        result.insertion = std::move(value);
+        return true;
+    case 'o':
+        result.outputFile = std::move(value);
+        return true;
+    case 'e':
+        result.encoding = ParseEncoding(value);
+        return true;
+    case 'h':
+        result.command = Command::ShowHelp;
+        return false;
+    default:
+        result.command = Command::ShowVersion;
+        return false;
+    }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> arguments)
+{
+    CommandLine result;
+    bool havePosition = false;
+    bool haveInsertion = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            result.inputFiles.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        // Each round takes one option: a long one, or the next letter of a group like -hp5.
+        std::size_t letter = 1;
+        while (letter < argument.size()) {
+            const Option* option = nullptr;
+            std::string_view shownName;
+            std::optional<std::string_view> attached;
+            if (argument[1] == '-') {
+                const std::string_view nameAndValue = argument.substr(2);
+                const std::size_t equals = nameAndValue.find('=');
+                const std::string_view name = nameAndValue.substr(0, equals);
+                if (equals != std::string_view::npos) {
+                    attached = nameAndValue.substr(equals + 1);
+                }
+                shownName = argument.substr(0, 2 + name.size());
+                for (const Option& candidate : kOptions) {
+                    if (candidate.longName == name) {
+                        option = &candidate;
+                    }
+                }
+                letter = argument.size();
+            } else {
+                shownName = argument.substr(letter, 1);
+                for (const Option& candidate : kOptions) {
+                    if (candidate.shortName == argument[letter]) {
+                        option = &candidate;
+                    }
+                }
+                ++letter;
+                if (option != nullptr && option->takesValue && letter < argument.size()) {
+                    attached = argument.substr(letter);
+                    letter = argument.size();
+                }
+            }
+            const std::string name =
+                shownName.size() == 1 ? std::string{'-', shownName[0]} : std::string(shownName);
+            if (option == nullptr) {
+                throw UsageError("unknown option " + Quoted(name));
+            }
+
+            std::string value;
+            if (option->takesValue) {
+                if (attached) {
+                    value = *attached;
+                } else if (i + 1 < arguments.size()) {
+                    value = arguments[++i];
+                } else {
+                    throw UsageError("option " + Quoted(name) + " needs a value");
+                }
+            } else if (attached) {
+                throw UsageError("option " + Quoted(name) + " takes no value");
+            }
+            havePosition = havePosition || option->shortName == 'p';
+            haveInsertion = haveInsertion || option->shortName == 'i';
+            if (!Apply(*option, std::move(value), result)) {
+                return result;
+            }
+        }
+    }
+    if (!havePosition) {
+        throw UsageError("missing -p POSITION");
+    }
+    if (!haveInsertion) {
+        throw UsageError("missing -i TEXT");
+    }
+    return result;
+}
+
+std::string_view HelpText() noexcept
+{
+    return "Usage: morvelin-cli -p POSITION -i TEXT [-o OUTPUT] [-e ENCODING] [FILE]...\n"
+           "Insert TEXT into every non-empty line of the FILEs so that it begins at\n"
+           "character POSITION, and write the lines to standard output. With no FILE, or\n"
+           "where FILE is -, read standard input.\n"
+           "\n"
+           "  -p, --position=POSITION  character the insertion begins at, counting from 1:\n"
+           "                           a 32-bit integer, decimal or hexadecimal after $, x\n"
+           "                           or 0x, spaces and a sign allowed before it; 1 or\n"
+           "                           less puts TEXT first, past the end of a line puts\n"
+           "                           it last\n"
+           "  -i, --insert=TEXT        text to insert\n"
+           "  -o, --output=OUTPUT      write OUTPUT instead of standard output; it is\n"
+           "                           replaced only once all is written, and left alone\n"
+           "                           on failure\n"
+           "  -e, --encoding=ENCODING  utf-8 (default): a character is a code point, and a\n"
+           "                           byte that is not UTF-8 counts as one; cp1251: a\n"
+           "                           character is a byte, and TEXT is converted to cp1251\n"
+           "  -h, --help               show this help and exit\n"
+           "      --version            show the version and exit\n"
+           "\n"
+           "Empty lines stay as they are. Line breaks, LF or CR LF, are kept line by line,\n"
+           "and no other byte is changed. A UTF-8 byte-order mark opening a file is kept\n"
+           "and not counted. A file that ends without a line break gets one when more lines\n"
+           "follow, so that lines never run on from one file into the next.\n"
+           "\n"
+           "Exit status: 0 success, 1 a file could not be read or written, 2 a usage error\n"
+           "(including a POSITION that is not an integer or a TEXT that cp1251 cannot\n"
+           "hold).\n";
+}
+
+std::string_view VersionText() noexcept { return "morvelin-cli " MORVELIN_VERSION "\n"; }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/exception.h"
+#include "core/line_insertion.h"
+
+// What the command line of morvelin-cli asks for.
+
+enum class Command { Transform, ShowHelp, ShowVersion };
+
+struct CommandLine {
+    Command command = Command::Transform;
+    // As given: it is converted, and so checked, only when the program runs.
+    std::string positionText;
+    std::string insertion;
+    TextEncoding encoding = TextEncoding::Utf8;
+    // None, or "-": standard output.
+    std::optional<std::string> outputFile;
+    // None: standard input, for which "-" also stands.
+    std::vector<std::string> inputFiles;
+};
+
+// A command line that cannot be carried out; the message says what is wrong with it.
+class UsageError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Reads the arguments that follow the program's name, UTF-8 on every system. Options may come
+// before, between and after the files; "--" ends them. --help and --version take effect where
+// they stand, before any later argument is looked at. Throws UsageError.
+[[nodiscard]] CommandLine ParseCommandLine(std::span<const std::string> arguments);
+
+[[nodiscard]] std::string_view HelpText() noexcept;
+[[nodiscard]] std::string_view VersionText() noexcept;

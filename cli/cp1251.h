@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/exception.h"
+
+// Windows code page 1251, the single-byte Cyrillic code page of legacy Russian text files.
+namespace cp1251 {
+
+// A text that cp1251 cannot hold; the message names the first character that is the cause.
+class UnencodableError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Converts UTF-8 text to cp1251, one byte per character. Throws UnencodableError for a character
+// that cp1251 has no byte for, and for a byte that is not part of well-formed UTF-8.
+[[nodiscard]] std::string FromUtf8(std::string_view utf8);
+
+}  // namespace cp1251

@@ -1,0 +1,27 @@
+#include <string>
+#include <vector>
+
+#include "cli/file_stream.h"
+#include "cli/program.h"
+
+#ifdef _WIN32
+#include "toolkit/os_error.h"
+#include "toolkit/wide_text.h"
+
+// The wide command line is the one that holds every character the user typed; the narrow one
+// has them in the ANSI code page, with '?' for the rest.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(toolkit::ToUtf8(argv[i]));
+    }
+    return RunProgram(arguments, {StandardInput(), StandardOutput(), StandardError()});
+}
+#else
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return RunProgram(arguments, {StandardInput(), StandardOutput(), StandardError()});
+}
+#endif

@@ -1,0 +1,50 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cli/cp1251.h"
+
+namespace {
+
+TEST(Cp1251Test, EveryCharacterOfTheCodePage)
+{
+    // Bytes 0x80..0xFF but 0x98, which stands for no character, in order.
+    std::string expected;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (byte != 0x98) {
+            expected += static_cast<char>(byte);
+        }
+    }
+    EXPECT_EQ(cp1251::FromUtf8("ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ"
+                               "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
+                               "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                               "абвгдежзийклмнопрстуфхцчшщъыьэюя"),
+              expected);
+}
+
+TEST(Cp1251Test, AsciiStaysAsItIs)
+{
+    std::string ascii;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        ascii += static_cast<char>(byte);
+    }
+    EXPECT_EQ(cp1251::FromUtf8(ascii), ascii);
+}
+
+TEST(Cp1251Test, NamesWhatItCannotHold)
+{
+    const auto messageFor = [](const char* utf8) {
+        try {
+            (void)cp1251::FromUtf8(utf8);
+        } catch (const cp1251::UnencodableError& e) {
+            return e.Message();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(messageFor("ab\xC2\x98"), "'\xC2\x98' (U+0098) has no cp1251 code");
+    EXPECT_EQ(messageFor("Жü"), "'ü' (U+00FC) has no cp1251 code");
+    EXPECT_EQ(messageFor("😀"), "'😀' (U+1F600) has no cp1251 code");
+    EXPECT_EQ(messageFor("a\xD0"), "byte 0xD0 is not UTF-8");
+}
+
+}  // namespace

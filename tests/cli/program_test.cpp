@@ -1,0 +1,330 @@
+#include <cstddef>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/program.h"
+#include "tests/cli/string_streams.h"
+#include "tests/cli/temp_dir.h"
+#include "tests/table_rows.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;
+    std::string error;
+    bool inputRead;
+};
+
+[[nodiscard]] Outcome RunCli(const std::vector<std::string>& arguments, std::string_view input = "")
+{
+    StringSource in(input);
+    StringSink out;
+    StringSink err;
+    const int status = RunProgram(arguments, {in, out, err});
+    return {status, out.text, err.text, in.Reads() != 0};
+}
+
+// One line of every byte value that is not a line break, with `insertion` after the first `at`.
+[[nodiscard]] std::string AllBytesLine(std::size_t at = 0, std::string_view insertion = "")
+{
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\n' && byte != '\r') {
+            bytes += static_cast<char>(byte);
+        }
+    }
+    std::string line = bytes.substr(0, at);
+    line.append(insertion).append(bytes, at).append("\n");
+    return line;
+}
+
+struct TransformRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const TransformRow& row, std::ostream* out) { *out << row.name; }
+
+class TransformTest : public testing::TestWithParam<TransformRow> {};
+
+TEST_P(TransformTest, WritesTransformedInput)
+{
+    const TransformRow& row = GetParam();
+    const Outcome outcome = RunCli(row.arguments, row.input);
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, row.expected);
+    EXPECT_EQ(outcome.error, "");
+}
+
+// The window program's cases, given on the command line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Positions, TransformTest, testing::Values(
+    TransformRow{"InsideWord", {"-p", "3", "-i", "XY"}, "abcdef\n", "abXYcdef\n"},
+    TransformRow{"BeforeLastCharacter", {"-p", "6", "-i", "XY"}, "abcdef\n", "abcdeXYf\n"},
+    TransformRow{"JustPastEnd", {"-p", "7", "-i", "XY"}, "abcdef\n", "abcdefXY\n"},
+    TransformRow{"FarPastEnd", {"-p", "1000", "-i", "XY"}, "abcdef\nab\n", "abcdefXY\nabXY\n"},
+    TransformRow{"One", {"-p", "1", "-i", "XY"}, "abc\n", "XYabc\n"},
+    TransformRow{"Zero", {"-p", "0", "-i", "XY"}, "abc\n", "XYabc\n"},
+    TransformRow{"Negative", {"-p", "-5", "-i", "XY"}, "abc\n", "XYabc\n"},
+    TransformRow{"EmptyLinesUnchanged", {"-p", "2", "-i", "-"}, "ab\n\ncd\n\n", "a-b\n\nc-d\n\n"},
+    TransformRow{"EmptyInput", {"-p", "2", "-i", "-"}, "", ""},
+    TransformRow{"EmptyInsertion", {"-p", "2", "-i", ""}, "ab\ncd", "ab\ncd"},
+    TransformRow{"HexDollar", {"-p", "$A", "-i", "|"}, "0123456789ab\n", "012345678|9ab\n"},
+    TransformRow{"HexX", {"-p", "x3", "-i", "|"}, "abcd\n", "ab|cd\n"},
+    TransformRow{"HexZeroX", {"-p", "0XA", "-i", "|"}, "0123456789ab\n", "012345678|9ab\n"},
+    TransformRow{"SpacesBeforeNumber", {"-p", "   3", "-i", "|"}, "abcd\n", "ab|cd\n"},
+    TransformRow{"PlusSign", {"-p", "+3", "-i", "|"}, "abcd\n", "ab|cd\n"},
+    TransformRow{"SpacesSignAndHex", {"-p", "  -$1", "-i", "|"}, "abcd\n", "|abcd\n"},
+    TransformRow{"Int32Max", {"-p", "2147483647", "-i", "|"}, "abcd\n", "abcd|\n"},
+    TransformRow{"Int32Min", {"-p", "-2147483648", "-i", "|"}, "abcd\n", "|abcd\n"},
+    TransformRow{"HexAllOnesIsMinusOne", {"-p", "$FFFFFFFF", "-i", "|"}, "abcd\n", "|abcd\n"},
+    TransformRow{"Cyrillic", {"-p", "3", "-i", "ЖЖ"}, "Привет\nмир\n", "ПрЖЖивет\nмиЖЖр\n"},
+    TransformRow{"CyrillicPastEnd", {"-p", "4", "-i", "ё"}, "мир\n", "мирё\n"}),
+    RowName());
+// clang-format on
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(LineBreaks, TransformTest, testing::Values(
+    TransformRow{"Lf", {"-p", "2", "-i", "|"}, "ab\ncd\n", "a|b\nc|d\n"},
+    TransformRow{"CrLf", {"-p", "2", "-i", "|"}, "ab\r\ncd\r\n", "a|b\r\nc|d\r\n"},
+    TransformRow{"Mixed", {"-p", "2", "-i", "|"}, "ab\ncd\r\nef\n", "a|b\nc|d\r\ne|f\n"},
+    TransformRow{"NoFinalBreak", {"-p", "2", "-i", "|"}, "ab\r\ncd", "a|b\r\nc|d"},
+    TransformRow{"EmptyCrLfLines", {"-p", "2", "-i", "|"}, "\r\n\r\nab\r\n", "\r\n\r\na|b\r\n"},
+    TransformRow{"PastEndGoesBeforeCrLf", {"-p", "9", "-i", "|"}, "ab\r\n", "ab|\r\n"},
+    TransformRow{"LoneCrCounts", {"-p", "3", "-i", "|"}, "a\rb\n", "a\r|b\n"}),
+    RowName());
+// clang-format on
+
+// Ж is 0xC6 and ё 0xB8 in cp1251.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Encodings, TransformTest, testing::Values(
+    TransformRow{"Cp1251", {"-e", "cp1251", "-p", "3", "-i", "Жё"},
+                 "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0",
+                 "\xCF\xF0\xC6\xB8\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xC6\xB8\xF0"},
+    TransformRow{"Cp1251KeepsEveryByte", {"--encoding=Windows-1251", "-p", "129", "-i", "Ж"},
+                 AllBytesLine(), AllBytesLine(128, "\xC6")},
+    TransformRow{"Cp1251BytesOfUtf8CountOne", {"-e", "cp1251", "-p", "2", "-i", "|"},
+                 "Жa\n", "\xD0|\x96" "a\n"},
+    TransformRow{"Utf8Named", {"--encoding", "UTF-8", "-p", "2", "-i", "|"}, "Жa\n", "Ж|a\n"},
+    TransformRow{"BomKeptNotCounted", {"-p", "1", "-i", "|"}, "\xEF\xBB\xBFабв\n",
+                 "\xEF\xBB\xBF|абв\n"},
+    TransformRow{"InvalidBytesCountOne", {"-p", "3", "-i", "|"}, "\xFF\xFE" "ab\n",
+                 "\xFF\xFE|ab\n"},
+    TransformRow{"TruncatedSequenceCountsOne", {"-p", "2", "-i", "|"}, "\xD0" "a\xE2\x82\n",
+                 "\xD0|a\xE2\x82\n"}),
+    RowName());
+// clang-format on
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(OptionForms, TransformTest, testing::Values(
+    TransformRow{"LongWithEquals", {"--position=2", "--insert=|"}, "ab\n", "a|b\n"},
+    TransformRow{"LongSeparate", {"--position", "2", "--insert", "|"}, "ab\n", "a|b\n"},
+    TransformRow{"ShortAttached", {"-p2", "-i|"}, "ab\n", "a|b\n"},
+    TransformRow{"DashIsStandardInput", {"-p", "2", "-i", "|", "-"}, "ab\n", "a|b\n"},
+    TransformRow{"OutputDashIsStandardOutput", {"-p", "2", "-i", "|", "-o", "-"}, "ab\n",
+                 "a|b\n"},
+    TransformRow{"LastRepeatWins", {"-p", "9", "-i", "X", "-p", "2", "-i", "|"}, "ab\n",
+                 "a|b\n"},
+    TransformRow{"ValuesLookingLikeOptions", {"-p", "-2", "-i", "--x"}, "ab\n", "--xab\n"}),
+    RowName());
+// clang-format on
+
+struct BadPositionRow {
+    const char* name;
+    std::string positionText;
+};
+
+void PrintTo(const BadPositionRow& row, std::ostream* out) { *out << row.name; }
+
+class BadPositionTest : public testing::TestWithParam<BadPositionRow> {};
+
+// The message is the window program's, full stop included; nothing is read or written.
+TEST_P(BadPositionTest, FailsBeforeReadingInput)
+{
+    const BadPositionRow& row = GetParam();
+    const Outcome outcome = RunCli({"-p", row.positionText, "-i", "X"}, "abc\n");
+    EXPECT_EQ(outcome.status, kExitUsageError);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.error, "'" + row.positionText + "' is not a valid integer value.\n");
+    EXPECT_FALSE(outcome.inputRead);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, BadPositionTest, testing::Values(
+    BadPositionRow{"Word", "abc"},
+    BadPositionRow{"Cyrillic", "три"},
+    BadPositionRow{"Empty", ""},
+    BadPositionRow{"OnlySpaces", "  "},
+    BadPositionRow{"TrailingSpace", "3 "},
+    BadPositionRow{"Fraction", "1.5"},
+    BadPositionRow{"Exponent", "1e3"},
+    BadPositionRow{"TwoSigns", "--5"},
+    BadPositionRow{"PrefixWithoutDigits", "0x"},
+    BadPositionRow{"AboveInt32", "2147483648"},
+    BadPositionRow{"BelowInt32", "-2147483649"},
+    BadPositionRow{"HexAbove32Bits", "$100000000"}),
+    RowName());
+// clang-format on
+
+struct UsageRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const UsageRow& row, std::ostream* out) { *out << row.name; }
+
+class UsageErrorTest : public testing::TestWithParam<UsageRow> {};
+
+TEST_P(UsageErrorTest, SaysWhatIsWrong)
+{
+    const UsageRow& row = GetParam();
+    const Outcome outcome = RunCli(row.arguments, "abc\n");
+    EXPECT_EQ(outcome.status, kExitUsageError);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.error, "morvelin-cli: " + row.message +
+                                 "\nTry 'morvelin-cli --help' for more information.\n");
+    EXPECT_FALSE(outcome.inputRead);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest, testing::Values(
+    UsageRow{"NoArguments", {}, "missing -p POSITION"},
+    UsageRow{"MissingPosition", {"-i", "X"}, "missing -p POSITION"},
+    UsageRow{"MissingInsertion", {"-p", "zz"}, "missing -i TEXT"},
+    UsageRow{"UnknownLongOption", {"-p", "1", "-i", "X", "--frobnicate"},
+             "unknown option '--frobnicate'"},
+    UsageRow{"UnknownShortOption", {"-p", "1", "-z", "-i", "X"}, "unknown option '-z'"},
+    UsageRow{"MissingValue", {"-i", "X", "-p"}, "option '-p' needs a value"},
+    UsageRow{"MissingLongValue", {"-p", "1", "--insert"}, "option '--insert' needs a value"},
+    UsageRow{"ValueForFlag", {"--help=yes"}, "option '--help' takes no value"},
+    UsageRow{"UnknownEncoding", {"-p", "1", "-i", "X", "-e", "koi8-r"},
+             "unknown encoding 'koi8-r' (use utf-8 or cp1251)"},
+    UsageRow{"Cp1251CannotHoldInsertion", {"-e", "cp1251", "-p", "1", "-i", "Ж中"},
+             "the insertion text cannot be written in cp1251: '中' (U+4E2D) has no cp1251 code"},
+    UsageRow{"Cp1251InsertionNotUtf8", {"-e", "cp1251", "-p", "1", "-i", "a\xFF"},
+             "the insertion text cannot be written in cp1251: byte 0xFF is not UTF-8"}),
+    RowName());
+// clang-format on
+
+TEST(ProgramTest, HelpAndVersionNeedNothingElse)
+{
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome outcome = RunCli({help, "--unknown"});
+        EXPECT_EQ(outcome.status, kExitSuccess);
+        EXPECT_TRUE(outcome.output.starts_with("Usage: morvelin-cli -p POSITION -i TEXT"));
+        EXPECT_EQ(outcome.error, "");
+    }
+    const Outcome outcome = RunCli({"--version"});
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, "morvelin-cli 1.0\n");
+}
+
+class ProgramFilesTest : public testing::Test {
+protected:
+    TempDir dir_;
+};
+
+TEST_F(ProgramFilesTest, ReadsFilesAndStandardInputInOrder)
+{
+    dir_.Write("a.txt", "a1\na2");
+    dir_.Write("b.txt", "b1\r\n");
+    const Outcome outcome =
+        RunCli({"-p", "1", "-i", "> ", dir_.Path("a.txt"), "-", dir_.Path("b.txt")}, "s1");
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, "> a1\n> a2\n> s1\n> b1\r\n");
+}
+
+TEST_F(ProgramFilesTest, FileThatCannotBeReadIsNamed)
+{
+    dir_.MakeDirectory("folder");
+    for (const std::string& name : {dir_.Path("missing.txt"), dir_.Path("folder")}) {
+        const Outcome outcome = RunCli({"-p", "1", "-i", "X", name});
+        EXPECT_EQ(outcome.status, kExitIoError);
+        EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot ")) << outcome.error;
+        EXPECT_NE(outcome.error.find("'" + name + "': "), std::string::npos) << outcome.error;
+    }
+}
+
+TEST_F(ProgramFilesTest, OutputFileIsReplacedWhole)
+{
+    dir_.Write("in.txt", "ab\ncd\n");
+    dir_.Write("out.txt", "old content that is longer\n");
+    const Outcome outcome =
+        RunCli({"-p", "2", "-i", "|", "-o", dir_.Path("out.txt"), dir_.Path("in.txt")});
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(dir_.Read("out.txt"), "a|b\nc|d\n");
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+TEST_F(ProgramFilesTest, FailureLeavesOldOutputAndNoTemporaryFile)
+{
+    dir_.Write("in.txt", "ab\n");
+    dir_.Write("out.txt", "old\n");
+    const Outcome outcome = RunCli({"-p", "2", "-i", "|", "-o", dir_.Path("out.txt"),
+                                    dir_.Path("in.txt"), dir_.Path("missing.txt")});
+    EXPECT_EQ(outcome.status, kExitIoError);
+    EXPECT_EQ(dir_.Read("out.txt"), "old\n");
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+TEST_F(ProgramFilesTest, BadPositionCreatesNoOutput)
+{
+    const Outcome outcome = RunCli({"-p", "x", "-i", "|", "-o", dir_.Path("out.txt")}, "ab\n");
+    EXPECT_EQ(outcome.status, kExitUsageError);
+    EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST_F(ProgramFilesTest, OutputIntoMissingDirectoryIsNamed)
+{
+    const std::string name = dir_.Path("no such folder/out.txt");
+    const Outcome outcome = RunCli({"-p", "2", "-i", "|", "-o", name}, "ab\n");
+    EXPECT_EQ(outcome.status, kExitIoError);
+    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot write '" + name + "': "))
+        << outcome.error;
+}
+
+TEST_F(ProgramFilesTest, OutputMayReplaceItsInput)
+{
+    dir_.Write("list.txt", "ab\n");
+    const std::string name = dir_.Path("list.txt");
+    EXPECT_EQ(RunCli({"-p", "2", "-i", "|", "-o", name, name}).status, kExitSuccess);
+    EXPECT_EQ(dir_.Read("list.txt"), "a|b\n");
+}
+
+TEST_F(ProgramFilesTest, CyrillicFileNames)
+{
+    dir_.Write("список.txt", "ab\n");
+    const Outcome outcome =
+        RunCli({"-p", "2", "-i", "|", "-o", dir_.Path("итог.txt"), dir_.Path("список.txt")});
+    EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
+    EXPECT_EQ(dir_.Read("итог.txt"), "a|b\n");
+}
+
+#ifndef _WIN32
+TEST_F(ProgramFilesTest, ReplacedFileKeepsItsMode)
+{
+    dir_.Write("out.txt", "old\n");
+    const std::string name = dir_.Path("out.txt");
+    ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+    EXPECT_EQ(RunCli({"-p", "2", "-i", "|", "-o", name}, "ab\n").status, kExitSuccess);
+    struct stat status {};
+    ASSERT_EQ(::stat(name.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+#endif
+
+}  // namespace
