@@ -96,7 +96,8 @@ bool WaitUntilUnderlined(HWND label, bool expected)
 // classes only, so the machine-wide value is replaced and put back afterwards.
 class RecordedBrowser {
 public:
-    RecordedBrowser()
+    // With `handler`, that command line handles the addresses instead of the recorder.
+    explicit RecordedBrowser(const wchar_t* handler = nullptr)
     {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
@@ -111,7 +112,8 @@ public:
                              &size) == ERROR_SUCCESS) {
             previous_ = previous;
         }
-        SetCommand(L"\"" + RecorderPath() + L"\" \"" + log_ + L"\" \"%1\"");
+        SetCommand(handler != nullptr ? std::wstring(handler)
+                                      : L"\"" + RecorderPath() + L"\" \"" + log_ + L"\" \"%1\"");
     }
     RecordedBrowser(const RecordedBrowser&) = delete;
     RecordedBrowser& operator=(const RecordedBrowser&) = delete;
@@ -305,6 +307,43 @@ TEST(AboutWindow, PressOnLinkReleasedOutsideOpensNothing)
     MouseButton(false);
     std::this_thread::sleep_for(1500ms);  // time for a wrong start to show up
     EXPECT_EQ(browser.Opened(), "");
+}
+
+TEST(AboutWindow, LinkWithoutAnyBrowserChangesNothing)
+{
+    RecordedBrowser missing(L"\"Z:\\nowhere\\no-such-browser.exe\" \"%1\"");
+    Program program;
+    HWND about = OpenAbout(program);
+    const std::wstring title = WindowText(program.ApplicationWindow());
+
+    MouseMoveTo(ScreenPointIn(AboutControlWindow(about, Label5), 10, 6));
+    MouseClick();
+    std::this_thread::sleep_for(1500ms);  // time for a wrong message to show up
+    EXPECT_EQ(program.FindTopLevel(L"#32770", &title), nullptr);
+    EXPECT_TRUE(IsWindowVisible(about));
+    EXPECT_TRUE(IsWindowEnabled(about));
+}
+
+TEST(AboutWindow, TabMovesBetweenTheMemosAndEnterBreaksTheLine)
+{
+    Program program;
+    HWND about = OpenAbout(program);
+    HWND description = AboutControlWindow(about, Memo1);
+    HWND payment = AboutControlWindow(about, Memo2);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == about; }));
+    ASSERT_TRUE(WaitFor([&] { return program.Focus() == description; }));
+
+    PressKey(VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return program.Focus() == payment; }));
+    PressKey(VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return program.Focus() == description; }));
+    PressKey(VK_TAB, true);
+    EXPECT_TRUE(WaitFor([&] { return program.Focus() == payment; }));
+
+    const std::wstring before = WindowText(payment);
+    Select(payment, 0, 0);
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return WindowText(payment) == L"\r\n" + before; }));
 }
 
 TEST(AboutWindow, ClosingHidesAndShowingAgainKeepsContentsAndPlace)
