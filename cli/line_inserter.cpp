@@ -1,9 +1,11 @@
 #include "cli/line_inserter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
+#include "core/crlf_scan.h"
 #include "core/utf8.h"
 
 namespace {
@@ -29,9 +31,13 @@ LineInserter::LineInserter(std::int32_t position, std::string_view insertion, Te
       encoding_(encoding),
       sink_(sink),
       bufferSize_(std::max(bufferSize, kMinBufferSize)),
-      input_(std::make_unique_for_overwrite<char[]>(bufferSize_)),
-      output_(std::make_unique_for_overwrite<char[]>(bufferSize_))
+      // Zeroed so that reads past the end of the data read bytes with a value.
+      input_(std::make_unique<char[]>(bufferSize_ + kPadding)),
+      output_(std::make_unique_for_overwrite<char[]>(bufferSize_ + kPadding))
 {
+    if (insertion_.size() <= kFixedInsertion) {
+        std::memcpy(paddedInsertion_, insertion_.data(), insertion_.size());
+    }
 }
 
 void LineInserter::Transform(ByteSource& file)
@@ -113,33 +119,64 @@ std::size_t LineInserter::TransformLines(std::size_t start, std::size_t end)
     }
 
     // Between two insertion points the output is the input as it is, so each line costs one copy
-    // of that stretch and one of the insertion, and an empty line none. The loop keeps the output
-    // position in a local so that the copies need not reload it.
+    // of that stretch and one of the insertion, and an empty line none. The line feeds are found
+    // 64 bytes at a time, and the copies are of a fixed size where they fit in the padding, so
+    // that no line costs a library call. What the loop needs of the object is in locals: the
+    // copies write through char pointers, which could alias the object's fields and would make
+    // the compiler reload each of them for every line.
+    static_assert(kPadding >= crlf::kBlock && kPadding >= kFixedCopy &&
+                  kPadding >= kFixedInsertion);
     char* const output = output_.get();
+    const std::size_t capacity = bufferSize_;
+    const std::size_t keep = CharsBeforeInsertion(position_);
+    const bool singleByte = encoding_ == TextEncoding::SingleByte;
+    const std::string_view insertion = insertion_;
+    char padded[kFixedInsertion];
+    std::memcpy(padded, paddedInsertion_, kFixedInsertion);
     std::size_t used = outputUsed_;
     std::size_t copied = lineStart;
     bool crLf = lastBreakCrLf_;
-    for (std::size_t lf = findLineFeed(lineStart); lf != end; lf = findLineFeed(lineStart)) {
-        crLf = lf > lineStart && input[lf - 1] == '\r';
-        const std::size_t contentSize = lf - lineStart - (crLf ? 1 : 0);
-        if (contentSize != 0) {
-            const std::size_t at =
-                lineStart + InsertionOffset(std::string_view(input + lineStart, contentSize),
-                                            position_, encoding_);
-            const std::size_t stretch = at - copied;
-            if (stretch + insertion_.size() <= bufferSize_ - used) {
-                std::memcpy(output + used, input + copied, stretch);
-                std::memcpy(output + used + stretch, insertion_.data(), insertion_.size());
-                used += stretch + insertion_.size();
-            } else {
-                outputUsed_ = used;
-                Write(std::string_view(input + copied, stretch));
-                Write(insertion_);
-                used = outputUsed_;
-            }
-            copied = at;
+    for (std::size_t block = lineStart; block < end; block += crlf::kBlock) {
+        std::uint64_t feeds = crlf::LineFeeds(input + block);
+        if (end - block < crlf::kBlock) {
+            feeds &= (std::uint64_t{1} << (end - block)) - 1;
         }
-        lineStart = lf + 1;
+        for (; feeds != 0; feeds &= feeds - 1) {
+            const std::size_t lf = block + static_cast<std::size_t>(std::countr_zero(feeds));
+            crLf = lf > lineStart && input[lf - 1] == '\r';
+            const std::size_t contentSize = lf - lineStart - (crLf ? 1 : 0);
+            if (contentSize != 0) {
+                std::size_t at = lineStart + contentSize;
+                if (keep < contentSize) {
+                    at = lineStart +
+                         (singleByte ? keep
+                                     : utf8::AdvanceChars(
+                                           std::string_view(input + lineStart, contentSize), keep));
+                }
+                const std::size_t stretch = at - copied;
+                if (stretch + insertion.size() <= capacity - used) {
+                    // In pieces of a fixed size: both copies end within `capacity` bytes of
+                    // their buffer, so a piece that runs on past the end stays in the padding.
+                    for (std::size_t piece = 0; piece < stretch; piece += kFixedCopy) {
+                        std::memcpy(output + used + piece, input + copied + piece, kFixedCopy);
+                    }
+                    used += stretch;
+                    if (insertion.size() <= kFixedInsertion) {
+                        std::memcpy(output + used, padded, kFixedInsertion);
+                    } else {
+                        std::memcpy(output + used, insertion.data(), insertion.size());
+                    }
+                    used += insertion.size();
+                } else {
+                    outputUsed_ = used;
+                    Write(std::string_view(input + copied, stretch));
+                    Write(insertion);
+                    used = outputUsed_;
+                }
+                copied = at;
+            }
+            lineStart = lf + 1;
+        }
     }
     outputUsed_ = used;
     lastBreakCrLf_ = crLf;

@@ -24,7 +24,9 @@
 // two lines do not run together.
 class LineInserter {
 public:
-    static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+    // Input and output buffer together fit in the L2 cache of a core, where the kernel's copy
+    // into the one and out of the other leaves them.
+    static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 18;
     // Small enough for tests to run lines across many buffers, large enough that one buffer
     // always holds more characters than the longest character has bytes.
     static constexpr std::size_t kMinBufferSize = 32;
@@ -60,10 +62,19 @@ private:
     void Write(std::string_view bytes);
     void WriteLineBreakOwed();
 
+    // Both buffers have this many bytes more than bufferSize_, so that the loop over lines may
+    // read 64 bytes at a time past the end of the input, and copy in pieces of a fixed size that
+    // run past the end of what they copy.
+    static constexpr std::size_t kPadding = 64;
+    static constexpr std::size_t kFixedCopy = 64;
+    static constexpr std::size_t kFixedInsertion = 32;
+
     std::int32_t position_;
     std::string insertion_;
     TextEncoding encoding_;
     ByteSink& sink_;
+    // A short insertion, followed by anything, for the copy of fixed size.
+    char paddedInsertion_[kFixedInsertion] = {};
 
     std::size_t bufferSize_;
     std::unique_ptr<char[]> input_;

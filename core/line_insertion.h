@@ -1,13 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/exception.h"
+#include "core/utf8.h"
 
 // Inserting one text into every non-empty line of a list at a character position.
 //
@@ -22,10 +24,23 @@ enum class TextEncoding { Utf8, SingleByte };
 // Throws EConvertError("'<text>' is not a valid integer value") for anything else.
 [[nodiscard]] std::int32_t TextToInteger(std::string_view text);
 
+// Characters that stay in front of text inserted at `position`: position - 1, and none for a
+// position below 1 (computed without forming position - 1 for INT32_MIN).
+[[nodiscard]] constexpr std::size_t CharsBeforeInsertion(std::int32_t position) noexcept
+{
+    return position < 1 ? 0 : static_cast<std::size_t>(position) - 1;
+}
+
 // Byte offset in `line` at which text inserted at `position` begins: after position - 1
 // characters, clamped to the start and to the end of the line.
-[[nodiscard]] std::size_t InsertionOffset(std::string_view line, std::int32_t position,
-                                          TextEncoding encoding = TextEncoding::Utf8) noexcept;
+[[nodiscard]] inline std::size_t InsertionOffset(
+    std::string_view line, std::int32_t position,
+    TextEncoding encoding = TextEncoding::Utf8) noexcept
+{
+    const std::size_t keep = CharsBeforeInsertion(position);
+    return encoding == TextEncoding::SingleByte ? std::min(keep, line.size())
+                                                : utf8::AdvanceChars(line, keep);
+}
 
 // Puts `insertion` into `line` so that it begins at character `position` (counting from 1).
 void InsertText(std::string_view insertion, std::string& line, std::int32_t position,
@@ -36,6 +51,33 @@ void InsertText(std::string_view insertion, std::string& line, std::int32_t posi
 [[nodiscard]] std::string InsertIntoLine(std::string_view line, std::string_view positionText,
                                          std::string_view insertionText,
                                          TextEncoding encoding = TextEncoding::Utf8);
+
+namespace line_insertion_detail {
+
+// Copies `size` bytes from `from` to `to` with a few moves and no call when size <= 32: a library
+// call per piece of every line costs more than the copy. Reads and writes only those bytes.
+inline void CopyShort(char* to, const char* from, std::size_t size) noexcept
+{
+    if (size > 32) {
+        std::char_traits<char>::copy(to, from, size);
+    } else if (size > 16) {
+        // Two copies that overlap when size < 32; the others below likewise.
+        std::memcpy(to, from, 16);
+        std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size != 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
+}  // namespace line_insertion_detail
 
 // A list of lines read by index: the count is asked once, then lines 0..count-1 in order.
 template <class T>
@@ -69,26 +111,20 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
                      std::string_view insertionText, Sink&& sink,
                      TextEncoding encoding = TextEncoding::Utf8)
 {
-    const auto count = static_cast<std::size_t>(source.Count());
-    std::optional<std::int32_t> position;
+    std::size_t keep = 0;
     std::string buffer;
-    for (std::size_t i = 0; i < count; ++i) {
-        // Bound to a reference first: a source may hand out each line as a temporary string,
-        // which has to outlive the view taken of it.
-        auto&& held = source.Line(i);
-        const std::string_view line = held;
-        if (!line.empty() && !position) {
-            position = TextToInteger(positionText);
-        }
-        if (line.empty() || insertionText.empty()) {
+    const auto handOn = [&](std::string_view line, bool change) {
+        if (!change) {
             if constexpr (LinePartsSink<Sink>) {
                 sink(line, std::string_view(), std::string_view());
             } else {
                 sink(line);
             }
-            continue;
+            return;
         }
-        const std::size_t at = InsertionOffset(line, *position, encoding);
+        const std::size_t at = encoding == TextEncoding::SingleByte
+                                   ? std::min(keep, line.size())
+                                   : utf8::AdvanceChars(line, keep);
         if constexpr (LinePartsSink<Sink>) {
             sink(line.substr(0, at), insertionText, line.substr(at));
         } else {
@@ -97,12 +133,44 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
             if (buffer.size() < size) {
                 buffer.resize(size);
             }
+            using line_insertion_detail::CopyShort;
             char* out = buffer.data();
-            std::char_traits<char>::copy(out, line.data(), at);
-            std::char_traits<char>::copy(out + at, insertionText.data(), insertionText.size());
-            std::char_traits<char>::copy(out + at + insertionText.size(), line.data() + at,
-                                         line.size() - at);
+            CopyShort(out, line.data(), at);
+            CopyShort(out + at, insertionText.data(), insertionText.size());
+            CopyShort(out + at + insertionText.size(), line.data() + at, line.size() - at);
             sink(std::string_view(out, size));
         }
+    };
+
+    const auto count = static_cast<std::size_t>(source.Count());
+    std::size_t i = 0;
+    // Up to the first non-empty line there is no position; from it on the loop below need not
+    // ask for one.
+    for (; i < count; ++i) {
+        // Bound to a reference first: a source may hand out each line as a temporary string,
+        // which has to outlive the view taken of it.
+        auto&& held = source.Line(i);
+        const std::string_view line = held;
+        if (!line.empty()) {
+            keep = CharsBeforeInsertion(TextToInteger(positionText));
+            handOn(line, !insertionText.empty());
+            ++i;
+            break;
+        }
+        handOn(line, false);
+    }
+    const bool inserting = !insertionText.empty();
+    for (; i < count; ++i) {
+        auto&& held = source.Line(i);
+        const std::string_view line = held;
+        handOn(line, inserting && !line.empty());
     }
 }
+
+// InsertIntoLines over CrLfLines(text) with a sink that appends each result and CR LF to `out`,
+// with the same outcome, failures included: when the position text fails, `out` has gained the
+// empty lines before the first non-empty one (each a CR LF) and the EConvertError goes on. One
+// pass with no call per line; `out` grows at most once, to the exact size of the result.
+void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
+                        std::string_view insertionText, std::string& out,
+                        TextEncoding encoding = TextEncoding::Utf8);

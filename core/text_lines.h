@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,10 +21,26 @@ public:
     [[nodiscard]] std::size_t Count() const noexcept;
 
     // Line i without its break; an empty view when i >= Count().
-    [[nodiscard]] std::string_view Line(std::size_t i) const noexcept;
+    [[nodiscard]] std::string_view Line(std::size_t i) const noexcept
+    {
+        // Inline for the common call, the next line in order with its break already found; the
+        // rest goes out of line.
+        if (i == nextIndex_ && breaks_ != 0) {
+            const std::size_t start = nextStart_;
+            const std::size_t end =
+                blockStart_ + static_cast<std::size_t>(std::countr_zero(breaks_));
+            breaks_ &= breaks_ - 1;
+            nextStart_ = end + 2;
+            ++nextIndex_;
+            return std::string_view(text_.data() + start, end - start);
+        }
+        return FindLine(i);
+    }
 
 private:
     void Rewind() const noexcept;
+
+    [[nodiscard]] std::string_view FindLine(std::size_t i) const noexcept;
 
     // Offset of the CR of the next break not yet passed, or the size of the text when none is
     // left.

@@ -67,18 +67,6 @@ std::size_t CharLength(std::string_view s) noexcept
     return length;
 }
 
-std::size_t AdvanceChars(std::string_view s, std::size_t count) noexcept
-{
-    std::size_t offset = 0;
-    // Every character takes at least one byte, so asking for as many characters as there are
-    // bytes left reaches the end: a position past the end of a long line costs nothing.
-    while (count != 0 && count < s.size() - offset) {
-        offset += ByteAt(s, offset) < 0x80 ? 1 : CharLength(s.substr(offset));
-        --count;
-    }
-    return count == 0 ? offset : s.size();
-}
-
 std::size_t CountChars(std::string_view s) noexcept
 {
     std::size_t count = 0;

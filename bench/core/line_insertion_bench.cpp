@@ -1,4 +1,5 @@
-// InsertIntoLines over a million lines of one CR LF text, against a plain memcpy of that text.
+// InsertIntoLines over a million lines of one CR LF text, and InsertIntoCrLfText over the same
+// text, against a plain memcpy of that text.
 // Prints Google Benchmark's own report, then one table of medians with the ratio of each case to
 // the memcpy of the same text.
 
@@ -99,10 +100,10 @@ void ReadLines(benchmark::State& state, const Dataset& data)
     }
 }
 
-enum class Output { kNone, kOneView, kParts };
+enum class Output { kNone, kOneView, kParts, kFused };
 
 // The output is one text again, each result followed by CR LF; kNone only adds up the sizes,
-// which leaves the cost of core itself.
+// which leaves the cost of core itself, and kFused writes the same text by InsertIntoCrLfText.
 template <Output kOutput>
 void Insert(benchmark::State& state, const Dataset& data)
 {
@@ -112,7 +113,9 @@ void Insert(benchmark::State& state, const Dataset& data)
     for (auto _ : state) {
         out.clear();
         std::size_t size = 0;
-        if constexpr (kOutput == Output::kNone) {
+        if constexpr (kOutput == Output::kFused) {
+            InsertIntoCrLfText(data.text, "3", "-", out);
+        } else if constexpr (kOutput == Output::kNone) {
             InsertIntoLines(CrLfLines(data.text), "3", "-",
                             [&size](std::string_view a, std::string_view b, std::string_view c) {
                                 size += a.size() + b.size() + c.size() + 2;
@@ -167,7 +170,8 @@ int main(int argc, char** argv)
         {"CrLfLines, count and read every line", ReadLines},
         {"InsertIntoLines, sink adds sizes only", Insert<Output::kNone>},
         {"InsertIntoLines, one-view sink appends", Insert<Output::kOneView>},
-        {"InsertIntoLines, parts sink appends", Insert<Output::kParts>}};
+        {"InsertIntoLines, parts sink appends", Insert<Output::kParts>},
+        {"InsertIntoCrLfText", Insert<Output::kFused>}};
     for (const Dataset& data : datasets) {
         for (const auto& [caseName, function] : cases) {
             benchmark::RegisterBenchmark(

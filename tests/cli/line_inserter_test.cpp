@@ -183,14 +183,23 @@ TEST(LineInserterStreamingTest, MatchesLineAtATimeRule)
                 file += kPieces[piece];
             }
         }
-        for (const std::int32_t position : kPositions) {
-            for (const TextEncoding encoding : {kUtf8, kCp1251}) {
-                const std::string expected = Expected(files, position, "<+>", encoding);
-                for (const Streaming streaming : kStreamings) {
-                    ASSERT_EQ(Transform(files, position, "<+>", encoding, streaming), expected)
-                        << "round " << round << ", position " << position << ", "
-                        << (encoding == kUtf8 ? "UTF-8" : "cp1251") << ", buffer "
-                        << streaming.bufferSize << ", reads of " << streaming.chunk;
+        // Now and then also an insertion longer than the inserter copies in one piece.
+        std::vector<std::string> insertions = {"<+>"};
+        if (round % 5 == 0) {
+            insertions.push_back(std::string(40, '+'));
+        }
+        for (const std::string& insertion : insertions) {
+            for (const std::int32_t position : kPositions) {
+                for (const TextEncoding encoding : {kUtf8, kCp1251}) {
+                    const std::string expected = Expected(files, position, insertion, encoding);
+                    for (const Streaming streaming : kStreamings) {
+                        ASSERT_EQ(Transform(files, position, insertion, encoding, streaming),
+                                  expected)
+                            << "round " << round << ", position " << position << ", "
+                            << (encoding == kUtf8 ? "UTF-8" : "cp1251") << ", buffer "
+                            << streaming.bufferSize << ", reads of " << streaming.chunk
+                            << ", insertion of " << insertion.size();
+                    }
                 }
             }
         }

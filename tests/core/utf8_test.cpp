@@ -1,6 +1,8 @@
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,51 @@ TEST(Utf8, AdvancesWholeCharactersAndStopsAtTheEnd)
               1U);
     EXPECT_EQ(utf8::AdvanceChars("ab", static_cast<std::size_t>(-1)), 2U);
     EXPECT_EQ(utf8::AdvanceChars("", 1), 0U);
+}
+
+TEST(Utf8, IsAsciiLooksAtEachOfTheGivenBytesOnly)
+{
+    for (std::size_t size = 0; size <= 8; ++size) {
+        // Held exactly, with a byte beyond that is not ASCII, so that a read past them shows.
+        std::vector<char> bytes(size, 'a');
+        EXPECT_TRUE(utf8::IsAscii(bytes.data(), size)) << size;
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = '\x80';
+            EXPECT_FALSE(utf8::IsAscii(bytes.data(), size)) << size << ", byte " << i;
+            bytes[i] = 'a';
+        }
+        bytes.push_back('\xFF');
+        EXPECT_TRUE(utf8::IsAscii(bytes.data(), size)) << size;
+    }
+}
+
+// The ASCII run in front is checked a word at a time, and a short remainder by overlapping reads:
+// a character of more than one byte, or a byte that begins none, at any offset of it, and a text
+// ending at any offset, must come out as a decoder counting one character at a time has it.
+TEST(Utf8, AdvancesAsADecoderWhateverTheAsciiRunInFront)
+{
+    const auto decode = [](std::string_view s, std::size_t count) {
+        std::size_t offset = 0;
+        for (; count != 0 && offset < s.size(); --count) {
+            offset += utf8::CharLength(s.substr(offset));
+        }
+        return offset;
+    };
+    for (std::size_t run = 0; run < 26; ++run) {
+        for (const std::string_view other : {""sv, "я"sv, "€"sv, "😀"sv, "\xFF"sv, "\xE2\x82"sv}) {
+            for (const std::string_view after : {""sv, "b"sv, "bcdefghijk"sv, "яя"sv}) {
+                const std::string text = std::string(run, 'a').append(other).append(after);
+                // Held without the terminating NUL of a string, so that a read past the end
+                // shows.
+                const std::vector<char> exact(text.begin(), text.end());
+                const std::string_view view(exact.data(), exact.size());
+                for (std::size_t count = 0; count <= view.size() + 1; ++count) {
+                    ASSERT_EQ(utf8::AdvanceChars(view, count), decode(view, count))
+                        << testing::PrintToString(text) << ", " << count << " characters";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

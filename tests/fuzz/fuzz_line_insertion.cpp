@@ -1,7 +1,8 @@
 // Checks inserting into lines against plain expectations: the insertion lands on a character
 // boundary found by decoding code points by value (not by the byte ranges core uses), every byte
 // of the line survives, InsertIntoLine agrees with InsertText, and InsertIntoLines over a CR LF
-// text agrees with InsertIntoLine applied to the lines of a plain split, failures included.
+// text, and InsertIntoCrLfText over it, agree with InsertIntoLine applied to the lines of a plain
+// split, failures included.
 //
 // Input: one byte of flags, four bytes of position, one byte of insertion length, the insertion,
 // then the line (also read as a CR LF text).
@@ -169,5 +170,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     Check(parts.lines == reference.lines && parts.error == reference.error,
           "InsertIntoLines with a parts sink agrees with InsertIntoLine");
+
+    // After what `out` held, each line and CR LF; on failure, the lines before it.
+    std::string joined = "kept";
+    for (const std::string& each : reference.lines) {
+        joined.append(each).append("\r\n");
+    }
+    std::string out = "kept";
+    std::string error;
+    try {
+        InsertIntoCrLfText(line, positionText, insertion, out, encoding);
+    } catch (const EConvertError& e) {
+        error = e.Message();
+    }
+    Check(out == joined && error == reference.error,
+          "InsertIntoCrLfText agrees with InsertIntoLine");
     return 0;
 }
