@@ -395,12 +395,6 @@ TMemoAppender::~TMemoAppender()
     }
 }
 
-void TMemoAppender::operator()(std::string_view line)
-{
-    pending_.append(line);
-    pending_.append("\r\n");
-}
-
 void TMemoAppender::Flush()
 {
     std::string text = std::move(pending_);

@@ -176,9 +176,9 @@ private:
     bool wordWrap_;
 };
 
-// A line sink for a memo: gathers lines, each followed by CR LF, and hands them to the memo in
-// one update, since appending line by line would redraw the box once per line. Whatever has
-// been gathered reaches the memo also when an error ends the work early.
+// Text on its way to the end of a memo, handed over in one update when flushed: appending line
+// by line would redraw the box once per line. Whatever has been gathered reaches the memo also
+// when an error ends the work early.
 class TMemoAppender {
 public:
     explicit TMemoAppender(TMemo& memo) : memo_(memo) {}
@@ -186,7 +186,8 @@ public:
     TMemoAppender& operator=(const TMemoAppender&) = delete;
     ~TMemoAppender();
 
-    void operator()(std::string_view line);
+    // The text gathered so far; whoever produces it appends here.
+    [[nodiscard]] std::string& Pending() noexcept { return pending_; }
     void Flush();
 
 private:

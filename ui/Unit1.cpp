@@ -1,7 +1,6 @@
 #include "ui/Unit1.h"
 
 #include "core/line_insertion.h"
-#include "core/text_lines.h"
 #include "ui/Unit2.h"
 #include "ui/interface_font.h"
 
@@ -43,9 +42,8 @@ TForm1::TForm1()
 void TForm1::Button1Click(TObject* /*Sender*/)
 {
     Memo2.Clear();
-    const std::string input = Memo1.Text();
     toolkit::TMemoAppender output(Memo2);
-    InsertIntoLines(CrLfLines(input), Edit1.Text(), Edit2.Text(), output);
+    InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output.Pending());
     output.Flush();
     StatusBar1.SetSimpleText("Информация обработана");
 }
