@@ -87,8 +87,7 @@ template <class TMain, class TSecond>
 int MainRoutine(TMain*& mainForm, TSecond*& secondForm)
 {
     try {
-        toolkit::TApplication application(ApplicationTitleFromPath(ModuleFileName()),
-                                          ErrorBoxText);
+        toolkit::TApplication application(ApplicationTitleFromPath(ModuleFileName()), ErrorBoxText);
         application.Initialize();
         application.CreateForm(mainForm);
         application.CreateForm(secondForm);

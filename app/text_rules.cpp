@@ -62,8 +62,9 @@ void Encode(char32_t c, std::string& out)
 
 char32_t ToLowerCase(char32_t c) noexcept
 {
-    const auto* run = std::upper_bound(std::begin(kLowercaseRuns), std::end(kLowercaseRuns), c,
-                                       [](char32_t v, const LowercaseRun& r) { return v < r.first; });
+    const auto* run =
+        std::upper_bound(std::begin(kLowercaseRuns), std::end(kLowercaseRuns), c,
+                         [](char32_t v, const LowercaseRun& r) { return v < r.first; });
     if (run == std::begin(kLowercaseRuns)) {
         return c;
     }

@@ -24,5 +24,5 @@
 // "Exception <class> in module <module> at <address>." and, on a second line, the message with
 // a full stop added unless it is empty or already ends in one.
 [[nodiscard]] std::string ApplicationErrorText(std::string_view className,
-                                               std::string_view moduleName,
-                                               std::uintptr_t address, std::string_view message);
+                                               std::string_view moduleName, std::uintptr_t address,
+                                               std::string_view message);

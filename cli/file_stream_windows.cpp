@@ -117,7 +117,8 @@ private:
 
 class WindowsOutputFile : public OutputFile {
 public:
-    explicit WindowsOutputFile(const std::string& name) : what_(Quoted(name)), name_(toolkit::ToWide(name))
+    explicit WindowsOutputFile(const std::string& name)
+        : what_(Quoted(name)), name_(toolkit::ToWide(name))
     {
         const std::size_t separator = name_.find_last_of(L"\\/:");
         const std::size_t baseStart = separator == std::wstring::npos ? 0 : separator + 1;

@@ -81,9 +81,14 @@ inline void CopyShort(char* to, const char* from, std::size_t size) noexcept
 
 // A list of lines read by index: the count is asked once, then lines 0..count-1 in order.
 template <class T>
-concept LineSource = requires(const T& source, std::size_t i) {
-    { source.Count() } -> std::convertible_to<std::size_t>;
-    { source.Line(i) } -> std::convertible_to<std::string_view>;
+concept LineSource = requires(const T& source, std::size_t i)
+{
+    {
+        source.Count()
+        } -> std::convertible_to<std::size_t>;
+    {
+        source.Line(i)
+        } -> std::convertible_to<std::string_view>;
 };
 
 // Takes each resulting line; the view is valid only during the call.

@@ -63,11 +63,12 @@ TApplication::TApplication(std::string title, TErrorTextRule errorText)
 
     // Never shows content of its own: it exists for the task-bar button and as owner.
     const std::wstring caption = ToWide(title_);
-    CheckWin32(CreateWindowExW(0, kWindowClass, caption.c_str(),
-                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
-                               0, 0, nullptr, nullptr, instance, this),
-               "CreateWindowEx");
+    CheckWin32(
+        CreateWindowExW(0, kWindowClass, caption.c_str(),
+                        WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                        nullptr, nullptr, instance, this),
+        "CreateWindowEx");
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 }
@@ -135,8 +136,8 @@ void TApplication::ShowMainForm()
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     GetStartupInfoW(&startup);
-    const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow
-                                                                    : SW_SHOWDEFAULT;
+    const int show =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWDEFAULT;
     if (show == SW_SHOWMAXIMIZED) {
         mainForm_->SetWindowState(TWindowState::wsMaximized);
     } else if (show == SW_SHOWMINNOACTIVE) {

@@ -86,15 +86,9 @@ void TControl::SetParentFont(bool parentFont)
     FontChanged();
 }
 
-HFONT TControl::FontHandle() const
-{
-    return parentFont_ ? owner_.Font().Handle() : font_.Handle();
-}
+HFONT TControl::FontHandle() const { return parentFont_ ? owner_.Font().Handle() : font_.Handle(); }
 
-TColor TControl::FontColor() const
-{
-    return parentFont_ ? owner_.Font().Color() : font_.Color();
-}
+TColor TControl::FontColor() const { return parentFont_ ? owner_.Font().Color() : font_.Color(); }
 
 void TControl::FontChanged()
 {
@@ -143,13 +137,12 @@ void TControl::CreateHandle(HWND parent, int id)
 {
     const TCreateParams params = CreateParams();
     const std::wstring caption = ToWide(caption_);
-    handle_ = CheckWin32(
-        CreateWindowExW(params.exStyle, params.className, caption.c_str(),
-                        params.style | WS_CHILD | WS_VISIBLE, bounds_.Left, bounds_.Top,
-                        bounds_.Width, bounds_.Height, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                        GetModuleHandleW(nullptr), nullptr),
-        "CreateWindowEx");
+    handle_ = CheckWin32(CreateWindowExW(params.exStyle, params.className, caption.c_str(),
+                                         params.style | WS_CHILD | WS_VISIBLE, bounds_.Left,
+                                         bounds_.Top, bounds_.Width, bounds_.Height, parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                         GetModuleHandleW(nullptr), nullptr),
+                         "CreateWindowEx");
     CheckWin32(SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
                "SetWindowSubclass");
     FontChanged();

@@ -29,9 +29,18 @@ public:
             bits_ = static_cast<std::uint8_t>(bits_ | Bit(s));
         }
     }
-    [[nodiscard]] constexpr bool Contains(TFontStyle s) const noexcept { return (bits_ & Bit(s)) != 0; }
-    constexpr void Include(TFontStyle s) noexcept { bits_ = static_cast<std::uint8_t>(bits_ | Bit(s)); }
-    constexpr void Exclude(TFontStyle s) noexcept { bits_ = static_cast<std::uint8_t>(bits_ & ~Bit(s)); }
+    [[nodiscard]] constexpr bool Contains(TFontStyle s) const noexcept
+    {
+        return (bits_ & Bit(s)) != 0;
+    }
+    constexpr void Include(TFontStyle s) noexcept
+    {
+        bits_ = static_cast<std::uint8_t>(bits_ | Bit(s));
+    }
+    constexpr void Exclude(TFontStyle s) noexcept
+    {
+        bits_ = static_cast<std::uint8_t>(bits_ & ~Bit(s));
+    }
     constexpr bool operator==(const TFontStyles&) const noexcept = default;
 
 private:

@@ -64,10 +64,7 @@ void OpenLink(HWND owner, const char* target)
     ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void Underline(toolkit::TLabel& label)
-{
-    label.Font().SetStyle({TFontStyle::fsUnderline});
-}
+void Underline(toolkit::TLabel& label) { label.Font().SetStyle({TFontStyle::fsUnderline}); }
 
 void RemoveUnderline(toolkit::TLabel& label)
 {

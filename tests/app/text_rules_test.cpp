@@ -25,23 +25,22 @@ TEST_P(ApplicationTitle, FromExecutablePath)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ApplicationTitle,
-    testing::Values(
-        TitleRow{"CapitalisedName", "C:\\Tools\\Tool.exe", "Tool"},
-        TitleRow{"UpperCaseName", "C:\\TOOL.EXE", "Tool"},
-        TitleRow{"LowerCaseName", "C:\\Tools\\tool.exe", "tool"},
-        TitleRow{"MixedCaseName", "C:\\Tools\\MyTool.exe", "Mytool"},
-        TitleRow{"CutAtFirstDot", "C:\\Tools\\my.tool.exe", "my"},
-        TitleRow{"NoDirectory", "Tool.exe", "Tool"},
-        TitleRow{"NoExtension", "C:\\Tools\\TOOL", "Tool"},
-        TitleRow{"DotInDirectoryOnly", "C:\\my.dir\\TOOL", "Tool"},
-        TitleRow{"CyrillicName", "C:\\Программы\\МОРВЕЛИН.exe", "Морвелин"},
-        TitleRow{"CyrillicFirstLetterKeepsCase", "C:\\морВЕЛИН.exe", "морвелин"},
-        TitleRow{"GreekAndLatinExtended", "C:\\ΑΘΉΝΑ-ŁÓDŹ.exe", "Αθήνα-łódź"},
-        TitleRow{"CharactersWithoutCaseUnchanged", "C:\\工具123_Ⅻ😀.exe", "工具123_ⅻ😀"},
-        TitleRow{"DottedCapitalI", "C:\\İSTANBUL.exe", "İstanbul"},
-        TitleRow{"InvalidBytesPassThrough", "C:\\A\xFF\xC3Z.exe", "A\xFF\xC3z"},
-        TitleRow{"EmptyPath", "", ""},
-        TitleRow{"TrailingBackslash", "C:\\Tools\\", ""}),
+    testing::Values(TitleRow{"CapitalisedName", "C:\\Tools\\Tool.exe", "Tool"},
+                    TitleRow{"UpperCaseName", "C:\\TOOL.EXE", "Tool"},
+                    TitleRow{"LowerCaseName", "C:\\Tools\\tool.exe", "tool"},
+                    TitleRow{"MixedCaseName", "C:\\Tools\\MyTool.exe", "Mytool"},
+                    TitleRow{"CutAtFirstDot", "C:\\Tools\\my.tool.exe", "my"},
+                    TitleRow{"NoDirectory", "Tool.exe", "Tool"},
+                    TitleRow{"NoExtension", "C:\\Tools\\TOOL", "Tool"},
+                    TitleRow{"DotInDirectoryOnly", "C:\\my.dir\\TOOL", "Tool"},
+                    TitleRow{"CyrillicName", "C:\\Программы\\МОРВЕЛИН.exe", "Морвелин"},
+                    TitleRow{"CyrillicFirstLetterKeepsCase", "C:\\морВЕЛИН.exe", "морвелин"},
+                    TitleRow{"GreekAndLatinExtended", "C:\\ΑΘΉΝΑ-ŁÓDŹ.exe", "Αθήνα-łódź"},
+                    TitleRow{"CharactersWithoutCaseUnchanged", "C:\\工具123_Ⅻ😀.exe", "工具123_ⅻ😀"},
+                    TitleRow{"DottedCapitalI", "C:\\İSTANBUL.exe", "İstanbul"},
+                    TitleRow{"InvalidBytesPassThrough", "C:\\A\xFF\xC3Z.exe", "A\xFF\xC3z"},
+                    TitleRow{"EmptyPath", "", ""},
+                    TitleRow{"TrailingBackslash", "C:\\Tools\\", ""}),
     RowName{});
 
 struct ErrorTextRow {
@@ -56,36 +55,33 @@ class ErrorBox : public testing::TestWithParam<ErrorTextRow> {};
 
 TEST_P(ErrorBox, TextFromMessage) { EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, ErrorBox,
-    testing::Values(
-        ErrorTextRow{"Empty", "", ""},
-        ErrorTextRow{"EndsInLetter", "'12a' is not a valid integer value",
-                     "'12a' is not a valid integer value."},
-        ErrorTextRow{"EndsInFullStop", "Done.", "Done."},
-        ErrorTextRow{"EndsInQuestionMark", "Why?", "Why?."},
-        ErrorTextRow{"EndsInDigit", "Code 5", "Code 5."},
-        ErrorTextRow{"EndsInSpace", "Trailing ", "Trailing "},
-        ErrorTextRow{"EndsInExclamation", "Stop!", "Stop!"},
-        ErrorTextRow{"EndsInQuote", "Say \"x\"", "Say \"x\""},
-        ErrorTextRow{"EndsInApostrophe", "'x'", "'x'"},
-        ErrorTextRow{"EndsInParenthesis", "(x)", "(x)"},
-        ErrorTextRow{"EndsInComma", "a,", "a,"},
-        ErrorTextRow{"EndsInHyphen", "a-", "a-"},
-        ErrorTextRow{"EndsInSlash", "a/", "a/."},
-        ErrorTextRow{"EndsInCyrillicLetter", "Ошибка", "Ошибка."},
-        ErrorTextRow{"EndsInEmoji", "x😀", "x😀."}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(Messages, ErrorBox,
+                         testing::Values(ErrorTextRow{"Empty", "", ""},
+                                         ErrorTextRow{"EndsInLetter",
+                                                      "'12a' is not a valid integer value",
+                                                      "'12a' is not a valid integer value."},
+                                         ErrorTextRow{"EndsInFullStop", "Done.", "Done."},
+                                         ErrorTextRow{"EndsInQuestionMark", "Why?", "Why?."},
+                                         ErrorTextRow{"EndsInDigit", "Code 5", "Code 5."},
+                                         ErrorTextRow{"EndsInSpace", "Trailing ", "Trailing "},
+                                         ErrorTextRow{"EndsInExclamation", "Stop!", "Stop!"},
+                                         ErrorTextRow{"EndsInQuote", "Say \"x\"", "Say \"x\""},
+                                         ErrorTextRow{"EndsInApostrophe", "'x'", "'x'"},
+                                         ErrorTextRow{"EndsInParenthesis", "(x)", "(x)"},
+                                         ErrorTextRow{"EndsInComma", "a,", "a,"},
+                                         ErrorTextRow{"EndsInHyphen", "a-", "a-"},
+                                         ErrorTextRow{"EndsInSlash", "a/", "a/."},
+                                         ErrorTextRow{"EndsInCyrillicLetter", "Ошибка", "Ошибка."},
+                                         ErrorTextRow{"EndsInEmoji", "x😀", "x😀."}),
+                         RowName{});
 
 TEST(ApplicationErrorText, NamesClassModuleAddressAndMessage)
 {
     const std::string text = ApplicationErrorText("EOSError", "Morvelin.exe", 0x4A2B, "Нет памяти");
     const std::string address = sizeof(std::uintptr_t) == 8 ? "0000000000004A2B" : "00004A2B";
-    EXPECT_EQ(text, "Exception EOSError in module Morvelin.exe at " + address +
-                        ".\nНет памяти.");
-    EXPECT_EQ(ApplicationErrorText("E", "m.exe", 0, "Done."), "Exception E in module m.exe at " +
-                                                                  std::string(address.size(), '0') +
-                                                                  ".\nDone.");
+    EXPECT_EQ(text, "Exception EOSError in module Morvelin.exe at " + address + ".\nНет памяти.");
+    EXPECT_EQ(ApplicationErrorText("E", "m.exe", 0, "Done."),
+              "Exception E in module m.exe at " + std::string(address.size(), '0') + ".\nDone.");
     EXPECT_EQ(ApplicationErrorText("E", "m.exe", 0, ""),
               "Exception E in module m.exe at " + std::string(address.size(), '0') + ".\n");
 }
@@ -93,8 +89,8 @@ TEST(ApplicationErrorText, NamesClassModuleAddressAndMessage)
 TEST(LowerCase, SimpleMappingsAcrossScripts)
 {
     const std::pair<char32_t, char32_t> pairs[] = {
-        {U'A', U'a'}, {U'Z', U'z'}, {U'a', U'a'},    {U'Ё', U'ё'}, {U'А', U'а'}, {U'Я', U'я'},
-        {U'Ā', U'ā'}, {U'ā', U'ā'}, {U'Σ', U'σ'},    {U'Ω', U'ω'}, {U'Ա', U'ա'}, {U'Ａ', U'ａ'},
+        {U'A', U'a'}, {U'Z', U'z'}, {U'a', U'a'}, {U'Ё', U'ё'}, {U'А', U'а'}, {U'Я', U'я'},
+        {U'Ā', U'ā'}, {U'ā', U'ā'}, {U'Σ', U'σ'}, {U'Ω', U'ω'}, {U'Ա', U'ա'}, {U'Ａ', U'ａ'},
         {U'𐐀', U'𐐨'}, {U'İ', U'i'}, {U'1', U'1'}, {U'ß', U'ß'}};
     for (const auto& [upper, lower] : pairs) {
         EXPECT_EQ(static_cast<std::uint32_t>(ToLowerCase(upper)), static_cast<std::uint32_t>(lower))

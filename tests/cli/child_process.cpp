@@ -6,10 +6,10 @@
 #include "toolkit/os_error.h"
 #include "toolkit/wide_text.h"
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <cerrno>
 
 extern char** environ;
 #endif
@@ -61,8 +61,8 @@ constexpr std::string_view kError = "child-stderr";
 {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const auto open = [&](std::string_view name, DWORD access, DWORD disposition) {
-        return CreateFileW(toolkit::ToWide(dir.Path(name)).c_str(), access, FILE_SHARE_READ, &inherited,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(toolkit::ToWide(dir.Path(name)).c_str(), access, FILE_SHARE_READ,
+                           &inherited, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     const HANDLE input = open(kInput, GENERIC_READ, OPEN_EXISTING);
     const HANDLE output = open(kOutput, GENERIC_WRITE, CREATE_ALWAYS);

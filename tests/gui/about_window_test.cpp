@@ -13,8 +13,19 @@ namespace {
 using namespace driver;
 
 // The About window's controls in the order the window creates them.
-enum AboutControl { Label1, Memo1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9,
-                    Memo2 };
+enum AboutControl {
+    Label1,
+    Memo1,
+    Label2,
+    Label3,
+    Label4,
+    Label5,
+    Label6,
+    Label7,
+    Label8,
+    Label9,
+    Memo2
+};
 
 HWND AboutControlWindow(HWND about, AboutControl control)
 {

@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessRow{"CyrillicLettersCountOneEach", L"3", L"-", L"слово\r\n\r\nab\r\nабвгд",
                    L"сл-ово\r\n\r\nab-\r\nаб-вгд\r\n"},
         // Beyond the basic plane a character takes two UTF-16 units in the box, yet counts one.
-        ProcessRow{"CharacterOutsideTheBasicPlaneCountsOne", L"2", L"-", L"😀😀",
-                   L"😀-😀\r\n"},
+        ProcessRow{"CharacterOutsideTheBasicPlaneCountsOne", L"2", L"-", L"😀😀", L"😀-😀\r\n"},
         ProcessRow{"PositionBelowOnePrepends", L"0", L"> ", L"ab\r\nв", L"> ab\r\n> в\r\n"},
         ProcessRow{"PositionPastTheEndAppends", L"100", L"!", L"ab\r\nабв", L"ab!\r\nабв!\r\n"},
         ProcessRow{"FinalLineBreakAddsNoEmptyLine", L"1", L"x", L"a\r\n\r\n", L"xa\r\n\r\n"},

@@ -61,8 +61,7 @@ public:
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR commandLine,
-                    int /*show*/)
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR commandLine, int /*show*/)
 {
     if (std::wstring_view(commandLine) == L"second") {
         TFormWithoutResources* second = nullptr;

@@ -36,8 +36,8 @@ protected:
 
 TEST_F(Keyboard, TabCyclesThroughTheControlsAndShiftTabGoesBack)
 {
-    const std::vector<MainControl> cycle = {Edit1, Button1, Memo1, Memo2, Button2,
-                                            Button3, Edit2, Button4, Edit1};
+    const std::vector<MainControl> cycle = {Edit1,   Button1, Memo1,   Memo2, Button2,
+                                            Button3, Edit2,   Button4, Edit1};
     ASSERT_EQ(program_.Focus(), program_.Control(Edit1)) << "the focus starts in Edit1";
     for (std::size_t i = 1; i < cycle.size(); ++i) {
         EXPECT_EQ(Tab(), program_.Control(cycle[i])) << "Tab " << i;

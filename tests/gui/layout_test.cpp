@@ -80,14 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         ControlRow{"Memo1", Memo1, L"Edit", 8, 72, 185, 89, L"", kBox, 0},
         ControlRow{"Label3", Label3, L"Static", 208, 56, 52, 13, L"Результат", 0, 0},
         ControlRow{"Memo2", Memo2, L"Edit", 208, 72, 185, 89, L"", kBox, 0},
-        ControlRow{"Button1", Button1, L"Button", 8, 168, 89, 25, L"Обработать", 0,
-                   kAnyButtonType},
+        ControlRow{"Button1", Button1, L"Button", 8, 168, 89, 25, L"Обработать", 0, kAnyButtonType},
         ControlRow{"Button4", Button4, L"Button", 104, 168, 89, 25, L"О программе", 0,
                    kAnyButtonType},
         ControlRow{"Button2", Button2, L"Button", 208, 168, 89, 25, L"Скопировать", 0,
                    kAnyButtonType},
-        ControlRow{"Button3", Button3, L"Button", 304, 168, 89, 25, L"Очистить", 0,
-                   kAnyButtonType},
+        ControlRow{"Button3", Button3, L"Button", 304, 168, 89, 25, L"Очистить", 0, kAnyButtonType},
         ControlRow{"StatusBar1", StatusBar1, STATUSCLASSNAMEW, 0, 203, 399, 19, L"", 0,
                    SBARS_SIZEGRIP}),
     RowName());
@@ -152,7 +150,8 @@ TEST(Layout, MainWindowIsPaintedInButtonFaceWithItsFont)
     EXPECT_TRUE(WaitFor([&] {
         differences = CountDifferences(CaptureScreen(labelRect), expected);
         return differences == 0;
-    })) << differences << " pixels differ";
+    })) << differences
+        << " pixels differ";
 }
 
 }  // namespace

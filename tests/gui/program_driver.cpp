@@ -286,8 +286,8 @@ Pixels CaptureScreen(const RECT& screenRect)
     return canvas.Read();
 }
 
-Pixels RenderText(const std::wstring& text, HFONT font, int width, int height,
-                  COLORREF background, COLORREF color)
+Pixels RenderText(const std::wstring& text, HFONT font, int width, int height, COLORREF background,
+                  COLORREF color)
 {
     Canvas canvas(width, height);
     canvas.Fill(background);
@@ -348,8 +348,8 @@ Program::Program(const Options& options)
     if (!options.arguments.empty()) {
         commandLine += L" " + options.arguments;
     }
-    if (!CreateProcessW(options.executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        0, nullptr, nullptr, &startup, &process_)) {
+    if (!CreateProcessW(options.executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process_)) {
         ADD_FAILURE() << "cannot start " << options.executable << ": " << GetLastError();
         return;
     }
@@ -405,15 +405,11 @@ void Program::SetText(MainControl control, const std::wstring& text) const
 void Program::Click(MainControl button) const
 {
     DWORD_PTR result = 0;
-    ASSERT_NE(SendMessageTimeoutW(Control(button), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 120000,
-                                  &result),
-              0);
+    ASSERT_NE(
+        SendMessageTimeoutW(Control(button), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 120000, &result), 0);
 }
 
-void Program::PostClick(MainControl button) const
-{
-    PostMessageW(Control(button), BM_CLICK, 0, 0);
-}
+void Program::PostClick(MainControl button) const { PostMessageW(Control(button), BM_CLICK, 0, 0); }
 
 HWND Program::WaitForMessageBox(const std::wstring& caption) const
 {
@@ -452,9 +448,8 @@ testing::AssertionResult Program::MessageBoxShowsIcon(HWND box, LPCWSTR icon)
             return testing::AssertionSuccess();
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            return testing::AssertionFailure()
-                   << "the icon shown differs from the one expected in " << differences
-                   << " pixels";
+            return testing::AssertionFailure() << "the icon shown differs from the one expected in "
+                                               << differences << " pixels";
         }
         std::this_thread::sleep_for(10ms);
     }
@@ -503,10 +498,7 @@ std::optional<DWORD> Program::WaitForExit(std::chrono::milliseconds timeout)
     return code;
 }
 
-bool Program::Running() const
-{
-    return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
-}
+bool Program::Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 
 std::pair<std::uintptr_t, std::uintptr_t> Program::ImageRange() const
 {
@@ -532,8 +524,8 @@ ProgramCopy::ProgramCopy(const std::wstring& fileName)
     static int serial = 0;
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     do {
-        directory_ = base / (L"morvelin-gui-test-" + std::to_wstring(GetCurrentProcessId()) +
-                             L"-" + std::to_wstring(++serial));
+        directory_ = base / (L"morvelin-gui-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(++serial));
     } while (!std::filesystem::create_directory(directory_));
     path_ = directory_ / fileName;
     std::filesystem::copy_file(ProgramPath(), path_);

@@ -72,8 +72,19 @@ struct Pixels {
 
 // Indexes of the main window's controls in the order the window creates them.
 enum MainControl {
-    Label1, Edit1, Button1, Label2, Label3, Memo1, Memo2, Button2, Button3, StatusBar1,
-    Label4, Edit2, Button4
+    Label1,
+    Edit1,
+    Button1,
+    Label2,
+    Label3,
+    Memo1,
+    Memo2,
+    Button2,
+    Button3,
+    StatusBar1,
+    Label4,
+    Edit2,
+    Button4
 };
 
 class Program {

@@ -71,8 +71,8 @@ TEST(ScreenDensity, LayoutGrowsWithTheTextHeight)
         int left, top, width, height;
     };
     const Row rows[] = {
-        {Edit1, 8, 24, 185, 21},   {Edit2, 208, 24, 185, 21},   {Memo1, 8, 72, 185, 89},
-        {Memo2, 208, 72, 185, 89}, {Button1, 8, 168, 89, 25},   {Button4, 104, 168, 89, 25},
+        {Edit1, 8, 24, 185, 21},     {Edit2, 208, 24, 185, 21},   {Memo1, 8, 72, 185, 89},
+        {Memo2, 208, 72, 185, 89},   {Button1, 8, 168, 89, 25},   {Button4, 104, 168, 89, 25},
         {Button2, 208, 168, 89, 25}, {Button3, 304, 168, 89, 25},
     };
     for (const Row& row : rows) {

@@ -39,14 +39,14 @@ TEST_P(Title, ComesFromTheFileName)
     EXPECT_NE(program.WaitForMessageBox(row.title), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shell, Title,
-    testing::Values(TitleRow{"Plain", L"Tool.exe", L"Tool"},
-                    TitleRow{"UpperCase", L"TOOL.EXE", L"Tool"},
-                    TitleRow{"CutAtTheFirstDot", L"my.tool.exe", L"my"},
-                    TitleRow{"Cyrillic", L"Морвелин.exe", L"Морвелин"},
-                    TitleRow{"CyrillicUpperCase", L"МОРВЕЛИН.EXE", L"Морвелин"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Shell, Title,
+                         testing::Values(TitleRow{"Plain", L"Tool.exe", L"Tool"},
+                                         TitleRow{"UpperCase", L"TOOL.EXE", L"Tool"},
+                                         TitleRow{"CutAtTheFirstDot", L"my.tool.exe", L"my"},
+                                         TitleRow{"Cyrillic", L"Морвелин.exe", L"Морвелин"},
+                                         TitleRow{"CyrillicUpperCase", L"МОРВЕЛИН.EXE",
+                                                  L"Морвелин"}),
+                         RowName());
 
 struct ShowStateRow {
     const char* name;
@@ -115,9 +115,8 @@ TEST(Shell, MinimisingTheMainWindowHidesEveryWindowUntilRestored)
     }));
 
     program.PostSysCommand(application, SC_RESTORE);
-    EXPECT_TRUE(WaitFor([&] {
-        return !IsIconic(application) && IsWindowVisible(main) && IsWindowVisible(about);
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return !IsIconic(application) && IsWindowVisible(main) && IsWindowVisible(about); }));
     EXPECT_FALSE(IsIconic(main));
     EXPECT_FALSE(IsZoomed(main));
     EXPECT_EQ(WindowRectOf(main).left, 497);
@@ -144,10 +143,10 @@ TEST_P(ClosingTheMainWindow, EndsTheProgramWithExitCodeZero)
     EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shell, ClosingTheMainWindow,
-    testing::Values(CloseRow{"Alone", false}, CloseRow{"WithTheAboutWindowOpen", true}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Shell, ClosingTheMainWindow,
+                         testing::Values(CloseRow{"Alone", false},
+                                         CloseRow{"WithTheAboutWindowOpen", true}),
+                         RowName());
 
 TEST(Shell, EndOfTheSessionEndsTheProgram)
 {
@@ -157,13 +156,13 @@ TEST(Shell, EndOfTheSessionEndsTheProgram)
     // As Windows does at log-off: the question, then the end, to every top-level window.
     for (HWND window : program.TopLevelWindows()) {
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF), SMTO_ABORTIFHUNG,
-                            5000, &result);
+        SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF),
+                            SMTO_ABORTIFHUNG, 5000, &result);
     }
     for (HWND window : program.TopLevelWindows()) {
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF), SMTO_ABORTIFHUNG,
-                            5000, &result);
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF),
+                            SMTO_ABORTIFHUNG, 5000, &result);
     }
     EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
 }
