@@ -20,44 +20,6 @@ constexpr LowercaseRun kLowercaseRuns[] = {
 #include "app/lowercase_table.inc"
 };
 
-// Decodes the well-formed UTF-8 character s (as delimited by utf8::CharLength); a lone byte
-// that is not one comes back as a value no mapping holds.
-char32_t Decode(std::string_view s) noexcept
-{
-    const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    switch (s.size()) {
-    case 1:
-        return b(0) < 0x80 ? b(0) : 0xFFFFFFFFu;
-    case 2:
-        return (char32_t{b(0) & 0x1Fu} << 6) | (b(1) & 0x3Fu);
-    case 3:
-        return (char32_t{b(0) & 0x0Fu} << 12) | (char32_t{b(1) & 0x3Fu} << 6) | (b(2) & 0x3Fu);
-    default:
-        return (char32_t{b(0) & 0x07u} << 18) | (char32_t{b(1) & 0x3Fu} << 12) |
-               (char32_t{b(2) & 0x3Fu} << 6) | (b(3) & 0x3Fu);
-    }
-}
-
-void Encode(char32_t c, std::string& out)
-{
-    const auto put = [&out](char32_t v) { out.push_back(static_cast<char>(v)); };
-    if (c < 0x80) {
-        put(c);
-    } else if (c < 0x800) {
-        put(0xC0 | (c >> 6));
-        put(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        put(0xE0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    } else {
-        put(0xF0 | (c >> 18));
-        put(0x80 | ((c >> 12) & 0x3F));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 char32_t ToLowerCase(char32_t c) noexcept
@@ -90,12 +52,12 @@ std::string ApplicationTitleFromPath(std::string_view path)
     for (std::size_t i = firstLength; i < path.size();) {
         const std::size_t length = utf8::CharLength(path.substr(i));
         const std::string_view character = path.substr(i, length);
-        const char32_t c = Decode(character);
-        const char32_t lower = c == 0xFFFFFFFFu ? c : ToLowerCase(c);
+        const char32_t c = utf8::DecodeChar(character);
+        const char32_t lower = c == utf8::kNotACodePoint ? c : ToLowerCase(c);
         if (lower == c) {
             title.append(character);  // unchanged, byte for byte, malformed bytes included
         } else {
-            Encode(lower, title);
+            utf8::AppendChar(lower, title);
         }
         i += length;
     }

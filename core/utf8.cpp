@@ -76,4 +76,42 @@ std::size_t CountChars(std::string_view s) noexcept
     return count;
 }
 
+char32_t DecodeChar(std::string_view character) noexcept
+{
+    const auto b = [&](std::size_t i) { return char32_t{ByteAt(character, i)}; };
+    switch (character.size()) {
+    case 1:
+        return b(0) < 0x80 ? b(0) : kNotACodePoint;
+    case 2:
+        return ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu);
+    case 3:
+        return ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+    case 4:
+        return ((b(0) & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) |
+               (b(3) & 0x3Fu);
+    default:
+        return kNotACodePoint;
+    }
+}
+
+void AppendChar(char32_t c, std::string& out)
+{
+    const auto put = [&out](char32_t v) { out.push_back(static_cast<char>(v)); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace utf8

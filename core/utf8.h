@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // Character counting over UTF-8 text. One character is one Unicode code point; a byte that does
@@ -18,6 +19,14 @@ namespace utf8 {
 
 // Number of characters in s.
 [[nodiscard]] std::size_t CountChars(std::string_view s) noexcept;
+
+// The code point of one character as CharLength delimits it, or kNotACodePoint for a byte that
+// stands alone because it begins no well-formed sequence.
+inline constexpr char32_t kNotACodePoint = 0xFFFFFFFFu;
+[[nodiscard]] char32_t DecodeChar(std::string_view character) noexcept;
+
+// Appends the UTF-8 form of code point c (at most U+10FFFF) to out.
+void AppendChar(char32_t c, std::string& out);
 
 // AdvanceChars for the characters from s[offset] on, with offset on a character boundary: the
 // decoding loop behind AdvanceChars' ASCII run.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/fixed_random.h"
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
 
@@ -22,21 +23,6 @@ namespace {
 
 constexpr std::size_t kLines = 1'000'000;
 constexpr int kRepetitions = 10;
-
-// A small fixed generator, so that every run measures the same text.
-class Random {
-public:
-    std::uint32_t Below(std::uint32_t n)
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<std::uint32_t>(state_ % n);
-    }
-
-private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15U;
-};
 
 struct Dataset {
     std::string name;
@@ -48,7 +34,7 @@ struct Dataset {
 Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters,
                     std::uint32_t maxWords)
 {
-    Random random;
+    FixedRandom random;
     Dataset dataset{std::move(name), {}};
     for (std::size_t line = 0; line < kLines; ++line) {
         if (random.Below(20) != 0) {

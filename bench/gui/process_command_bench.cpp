@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/fixed_random.h"
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
 #include "tests/gui/program_driver.h"
@@ -74,21 +75,6 @@ void CheckDriver(const char* step)
 
 // --- The input and its expected result -------------------------------------------------------
 
-// A small fixed generator, so that every run measures the same text.
-class Random {
-public:
-    std::uint32_t Below(std::uint32_t n)
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<std::uint32_t>(state_ % n);
-    }
-
-private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15U;
-};
-
 struct Variant {
     const char* name;
     std::wstring_view letters;
@@ -116,7 +102,7 @@ struct Workload {
 // formed here without the program's own code.
 Workload MakeWorkload(std::size_t lines, std::wstring_view letters)
 {
-    Random random;
+    FixedRandom random;
     Workload w;
     w.input.reserve(lines * 10);
     w.expected.reserve(lines * 11);

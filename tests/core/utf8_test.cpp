@@ -131,3 +131,22 @@ TEST(Utf8, AdvancesAsADecoderWhateverTheAsciiRunInFront)
 }
 
 }  // namespace
+
+TEST(Utf8Char, DecodesAndEncodesEveryLength)
+{
+    const std::pair<std::string_view, char32_t> rows[] = {
+        {"A", U'A'}, {"Ж", U'Ж'},    {"€", U'€'},
+        {"😀", U'😀'}, {"\x7F", 0x7F}, {"\xF4\x8F\xBF\xBF", 0x10FFFF},
+    };
+    for (const auto& [character, code] : rows) {
+        EXPECT_EQ(utf8::CharLength(character), character.size());
+        EXPECT_EQ(static_cast<std::uint32_t>(utf8::DecodeChar(character)),
+                  static_cast<std::uint32_t>(code));
+        std::string encoded;
+        utf8::AppendChar(code, encoded);
+        EXPECT_EQ(encoded, character);
+    }
+    // A byte that begins no well-formed sequence stands alone and has no code point.
+    EXPECT_EQ(utf8::DecodeChar("\xFF"), utf8::kNotACodePoint);
+    EXPECT_EQ(utf8::DecodeChar("\x80"), utf8::kNotACodePoint);
+}
