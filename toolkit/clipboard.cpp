@@ -51,17 +51,4 @@ void SetClipboardText(HWND owner, std::wstring_view text)
     }
 }
 
-std::wstring GetClipboardText(HWND owner)
-{
-    ClipboardLock lock(owner);
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    if (data == nullptr) {
-        return {};
-    }
-    const auto* text = static_cast<const wchar_t*>(GlobalLock(data));
-    std::wstring result = text != nullptr ? std::wstring(text) : std::wstring();
-    GlobalUnlock(data);
-    return result;
-}
-
 }  // namespace toolkit

@@ -11,7 +11,4 @@ namespace toolkit {
 // formats by itself. Throws EOSError when the clipboard cannot be opened or written.
 void SetClipboardText(HWND owner, std::wstring_view text);
 
-// The clipboard's plain text, or nothing when it holds none.
-[[nodiscard]] std::wstring GetClipboardText(HWND owner);
-
 }  // namespace toolkit

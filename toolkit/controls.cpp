@@ -353,19 +353,6 @@ void TMemo::Append(std::string_view text)
     SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-std::string TMemo::SelText() const
-{
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-    if (end <= start) {
-        return {};
-    }
-    const std::wstring text = WindowText(Handle());
-    return ToUtf8(std::wstring_view(text).substr(start, end - start));
-}
-
 void TMemo::CopyToClipboard()
 {
     DWORD start = 0;

@@ -163,7 +163,6 @@ public:
 
     // Adds text at the end of the box in one update.
     void Append(std::string_view text);
-    [[nodiscard]] std::string SelText() const;
     // Places the selected text on the clipboard; an empty selection leaves the clipboard as it
     // was. Throws EOSError when the clipboard cannot be opened or written.
     void CopyToClipboard();

@@ -37,14 +37,6 @@ TFont& TFont::operator=(const TFont& other)
 
 TFont::~TFont() { ReleaseHandle(); }
 
-void TFont::SetName(std::string name)
-{
-    if (name != name_) {
-        name_ = std::move(name);
-        Changed();
-    }
-}
-
 void TFont::SetHeight(int height)
 {
     if (height != height_) {

@@ -12,7 +12,6 @@ namespace toolkit {
 using TColor = std::uint32_t;
 inline constexpr TColor kSystemColor = 0x80000000u;
 inline constexpr TColor clBtnFace = kSystemColor | COLOR_BTNFACE;
-inline constexpr TColor clWindow = kSystemColor | COLOR_WINDOW;
 inline constexpr TColor clWindowText = kSystemColor | COLOR_WINDOWTEXT;
 inline constexpr TColor clBlue = 0x00FF0000u;
 
@@ -66,7 +65,6 @@ public:
     [[nodiscard]] TColor Color() const noexcept { return color_; }
     [[nodiscard]] TFontStyles Style() const noexcept { return style_; }
 
-    void SetName(std::string name);
     void SetHeight(int height);
     void SetCharset(BYTE charset);
     void SetColor(TColor color);
