@@ -13,8 +13,8 @@
 #endif
 
 #include "app/text_rules.h"
+#include "base/wide_text.h"
 #include "toolkit/application.h"
-#include "toolkit/wide_text.h"
 
 namespace shell {
 
@@ -28,7 +28,7 @@ inline std::string ModuleFileName()
             GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            return toolkit::ToUtf8(path);
+            return base::ToUtf8(path);
         }
         path.resize(path.size() * 2);
     }
@@ -71,7 +71,7 @@ inline std::string ExceptionClassName(const std::type_info& type)
         std::string module = ModuleFileName();
         module.erase(0, module.rfind('\\') + 1);
         const std::wstring text =
-            toolkit::ToWide(ApplicationErrorText(className, module, address, message));
+            base::ToWide(ApplicationErrorText(className, module, address, message));
         MessageBoxW(nullptr, text.c_str(), L"Application Error",
                     MB_OK | MB_ICONERROR | MB_TASKMODAL);
     } catch (...) {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "toolkit/os_error.h"
-#include "toolkit/wide_text.h"
+#include "base/system_error.h"
+#include "base/wide_text.h"
 
 // Files and standard streams are used through their Win32 handles, with no C runtime stream in
 // between, so nothing is translated: CR LF and every other byte pass as they are.
@@ -17,7 +17,7 @@ constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
 [[nodiscard]] std::string Failure(std::string_view action, std::string_view what, DWORD error)
 {
-    return std::string(action) + " " + std::string(what) + ": " + toolkit::SystemErrorText(error);
+    return std::string(action) + " " + std::string(what) + ": " + base::SystemErrorText(error);
 }
 
 [[nodiscard]] std::string Quoted(std::string_view name)
@@ -105,7 +105,7 @@ public:
             WriteAll(handle_, bytes, "standard error");
             return;
         }
-        const std::wstring text = toolkit::ToWide(bytes);
+        const std::wstring text = base::ToWide(bytes);
         DWORD written = 0;
         WriteConsoleW(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
@@ -118,7 +118,7 @@ private:
 class WindowsOutputFile : public OutputFile {
 public:
     explicit WindowsOutputFile(const std::string& name)
-        : what_(Quoted(name)), name_(toolkit::ToWide(name))
+        : what_(Quoted(name)), name_(base::ToWide(name))
     {
         const std::size_t separator = name_.find_last_of(L"\\/:");
         const std::size_t baseStart = separator == std::wstring::npos ? 0 : separator + 1;
@@ -174,7 +174,7 @@ private:
 
 std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
 {
-    const HANDLE handle = CreateFileW(toolkit::ToWide(name).c_str(), GENERIC_READ,
+    const HANDLE handle = CreateFileW(base::ToWide(name).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

@@ -5,8 +5,7 @@
 #include "cli/program.h"
 
 #ifdef _WIN32
-#include "toolkit/os_error.h"
-#include "toolkit/wide_text.h"
+#include "base/wide_text.h"
 
 // The wide command line is the one that holds every character the user typed; the narrow one
 // has them in the ANSI code page, with '?' for the rest.
@@ -14,7 +13,7 @@ int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments.push_back(toolkit::ToUtf8(argv[i]));
+        arguments.push_back(base::ToUtf8(argv[i]));
     }
     return RunProgram(arguments, {StandardInput(), StandardOutput(), StandardError()});
 }

@@ -6,27 +6,17 @@
 #include <string>
 #include <string_view>
 
-// Character counting over UTF-8 text. One character is one Unicode code point; a byte that does
-// not begin a well-formed UTF-8 sequence counts as one character of its own, so that any byte
-// string can be counted and split without losing or altering a byte.
-namespace utf8 {
+#include "base/utf8.h"
 
-// Byte length of the character that starts at s[0] (1 to 4); 0 only for an empty s.
-[[nodiscard]] std::size_t CharLength(std::string_view s) noexcept;
+// Character counting over UTF-8 text. One character is one Unicode code point; a byte that does
+// not begin a well-formed UTF-8 sequence counts as one character of its own (see base/utf8.h).
+namespace utf8 {
 
 // Byte offset just after the first `count` characters of s, or s.size() when s holds fewer.
 [[nodiscard]] inline std::size_t AdvanceChars(std::string_view s, std::size_t count) noexcept;
 
 // Number of characters in s.
 [[nodiscard]] std::size_t CountChars(std::string_view s) noexcept;
-
-// The code point of one character as CharLength delimits it, or kNotACodePoint for a byte that
-// stands alone because it begins no well-formed sequence.
-inline constexpr char32_t kNotACodePoint = 0xFFFFFFFFu;
-[[nodiscard]] char32_t DecodeChar(std::string_view character) noexcept;
-
-// Appends the UTF-8 form of code point c (at most U+10FFFF) to out.
-void AppendChar(char32_t c, std::string& out);
 
 // AdvanceChars for the characters from s[offset] on, with offset on a character boundary: the
 // decoding loop behind AdvanceChars' ASCII run.

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/wide_text.h"
 #include "toolkit/os_error.h"
-#include "toolkit/wide_text.h"
 
 namespace toolkit {
+
+using base::ToWide;
 
 TApplication* Application = nullptr;
 

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "toolkit/application.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/forms.h"
 #include "toolkit/os_error.h"
-#include "toolkit/wide_text.h"
 
 namespace toolkit {
+
+using base::ToUtf8;
+using base::ToWide;
 namespace {
 
 std::wstring WindowText(HWND hwnd)

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "base/wide_text.h"
 #include "toolkit/application.h"
 #include "toolkit/os_error.h"
-#include "toolkit/wide_text.h"
 
 namespace toolkit {
+
+using base::ToWide;
 namespace {
 
 constexpr int kDesignDpi = 96;

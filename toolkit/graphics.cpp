@@ -1,9 +1,11 @@
 #include "toolkit/graphics.h"
 
+#include "base/wide_text.h"
 #include "toolkit/os_error.h"
-#include "toolkit/wide_text.h"
 
 namespace toolkit {
+
+using base::ToWide;
 
 COLORREF ColorToRGB(TColor color) noexcept
 {

@@ -19,9 +19,6 @@ private:
     DWORD code_;
 };
 
-// Windows' description of an error code, without the trailing line break.
-[[nodiscard]] std::string SystemErrorText(DWORD code);
-
 // Throws EOSError for GetLastError() when `ok` is false; returns `value` otherwise.
 template <class T>
 T CheckWin32(T value, std::string_view what)

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "toolkit/wide_text.h"
+#include "base/wide_text.h"
 #include "ui/interface_font.h"
 
 using toolkit::TFontStyle;
@@ -60,7 +60,7 @@ constexpr char kPaymentDetails[] =
 // result is not looked at.
 void OpenLink(HWND owner, const char* target)
 {
-    const std::wstring address = toolkit::ToWide(target);
+    const std::wstring address = base::ToWide(target);
     ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOW);
 }
 

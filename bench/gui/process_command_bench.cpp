@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "bench/fixed_random.h"
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
 #include "tests/gui/program_driver.h"
-#include "toolkit/wide_text.h"
 #include "ui/interface_font.h"
 
 namespace {
@@ -308,7 +308,7 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
     Row row{};
     row.lines = lines;
     row.variant = variant.name;
-    row.inputMb = static_cast<double>(toolkit::ToUtf8(work.input).size()) / 1e6;
+    row.inputMb = static_cast<double>(base::ToUtf8(work.input).size()) / 1e6;
 
     driver::Program program;
     CheckDriver("starting the program");
@@ -358,7 +358,7 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
         clears.push_back(TimeMs([&] { SetLocalText(floor.Box(), L""); }));
 
         std::string input;
-        toUtf8s.push_back(TimeMs([&] { input = toolkit::ToUtf8(work.input); }));
+        toUtf8s.push_back(TimeMs([&] { input = base::ToUtf8(work.input); }));
         std::string output;
         inserts.push_back(TimeMs([&] {
             InsertIntoLines(
@@ -366,7 +366,7 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
                 [&output](std::string_view line) { output.append(line).append("\r\n"); });
         }));
         std::wstring wideOutput;
-        toWides.push_back(TimeMs([&] { wideOutput = toolkit::ToWide(output); }));
+        toWides.push_back(TimeMs([&] { wideOutput = base::ToWide(output); }));
         ExpectText(wideOutput, work.expected, "the replayed steps");
     }
     row.clickMs = Median(clicks);

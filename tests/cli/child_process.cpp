@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include "toolkit/os_error.h"
-#include "toolkit/wide_text.h"
+#include "base/system_error.h"
+#include "base/wide_text.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -46,7 +46,7 @@ constexpr std::string_view kError = "child-stderr";
 // Under Wine the build's own paths are Unix ones, which Windows sees on drive Z:.
 [[nodiscard]] std::wstring WindowsPath(const std::string& path)
 {
-    std::wstring result = toolkit::ToWide(path);
+    std::wstring result = base::ToWide(path);
     if (result.starts_with(L"/")) {
         result.insert(0, L"Z:");
     }
@@ -61,7 +61,7 @@ constexpr std::string_view kError = "child-stderr";
 {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const auto open = [&](std::string_view name, DWORD access, DWORD disposition) {
-        return CreateFileW(toolkit::ToWide(dir.Path(name)).c_str(), access, FILE_SHARE_READ,
+        return CreateFileW(base::ToWide(dir.Path(name)).c_str(), access, FILE_SHARE_READ,
                            &inherited, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     const HANDLE input = open(kInput, GENERIC_READ, OPEN_EXISTING);
@@ -71,7 +71,7 @@ constexpr std::string_view kError = "child-stderr";
     std::wstring commandLine = Quoted(WindowsPath(program));
     for (const std::string& argument : arguments) {
         commandLine += L' ';
-        commandLine += Quoted(toolkit::ToWide(argument));
+        commandLine += Quoted(base::ToWide(argument));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -87,7 +87,7 @@ constexpr std::string_view kError = "child-stderr";
     CloseHandle(error);
     if (!started) {
         throw std::runtime_error("cannot start " + program + ": " +
-                                 toolkit::SystemErrorText(GetLastError()));
+                                 base::SystemErrorText(GetLastError()));
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;

@@ -1,4 +1,4 @@
-#include "toolkit/wide_text.h"
+#include "base/wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using toolkit::ToUtf8;
-using toolkit::ToWide;
+using base::ToUtf8;
+using base::ToWide;
 
 // wchar_t is 16 bits on Windows and 32 on Linux; the conversion must not care, since it only
 // ever stores UTF-16 code units.

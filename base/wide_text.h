@@ -7,9 +7,9 @@
 // ways for anything a window can hold: an unpaired surrogate in UTF-16 is kept as its 3-byte
 // generalised UTF-8 form and turned back into the same surrogate. A byte that is not UTF-8 at
 // all (only our own code could produce one) becomes U+FFFD.
-namespace toolkit {
+namespace base {
 
 [[nodiscard]] std::wstring ToWide(std::string_view utf8);
 [[nodiscard]] std::string ToUtf8(std::wstring_view utf16);
 
-}  // namespace toolkit
+}  // namespace base
