@@ -28,10 +28,38 @@ if(MINGW)
   target_link_options(morvelin_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 
+# What the Windows programs ship as. Hardening that Windows applies only where the image asks for
+# it: ASLR with the relocations it needs, DEP, and on 64-bit the whole address space for ASLR.
+# Reproducible: no link time in the header, and no build folder in the code (__FILE__) or the
+# debug information; the binary folder is named last so that it wins where it lies inside the
+# sources. A Release program carries no symbols or debug sections, unless MORVELIN_DEBUG_INFO
+# asks for them to be kept for scripts/package, which moves them to a file of their own.
+option(MORVELIN_DEBUG_INFO "Windows builds: compile with debug information and keep it in the programs" OFF)
+if(MINGW)
+  target_link_options(morvelin_options INTERFACE
+    -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--no-insert-timestamp)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_link_options(morvelin_options INTERFACE -Wl,--high-entropy-va)
+  endif()
+  target_compile_options(morvelin_options INTERFACE
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/="
+    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+  if(MORVELIN_DEBUG_INFO)
+    target_compile_options(morvelin_options INTERFACE -g)
+  else()
+    target_link_options(morvelin_options INTERFACE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  endif()
+endif()
+
 # Tests are built for every configuration but registered only where this host can run them:
 # natively, or under Wine for the 64-bit Windows build.
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
   set(MORVELIN_CAN_RUN_TESTS ON)
 else()
   set(MORVELIN_CAN_RUN_TESTS OFF)
+endif()
+
+# A 32-bit Windows program may use 4 GB of address space on 64-bit Windows, not only 2 GB.
+if(MINGW AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_link_options(morvelin_options INTERFACE -Wl,--large-address-aware)
 endif()

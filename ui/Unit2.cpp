@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/wide_text.h"
+#include "morvelin_version.h"
 #include "ui/interface_font.h"
 
 using toolkit::TFontStyle;
@@ -33,6 +34,11 @@ constexpr bool IsLinkTarget(std::string_view target, std::string_view caption)
 }
 static_assert(IsLinkTarget(kFirstLinkTarget, kFirstLink));
 static_assert(IsLinkTarget(kSecondLinkTarget, kSecondLink));
+
+// The window's version text is fixed; a new project version has to be written here as well.
+constexpr char kVersionLabel[] = "Версия 1.0";
+static_assert(std::string_view(kVersionLabel) == "Версия " MORVELIN_VERSION_TEXT,
+              "the About window's version label differs from the project version");
 
 constexpr char kDescription[] =
     "Программа позволяет вставлять определенный набор символов, \r\n"
@@ -99,7 +105,7 @@ TForm2::TForm2()
       Label4(*this, {8, 128, 29, 13}, "Web: "),
       Label5(*this, {40, 128, 110, 13}, kFirstLink),
       Label6(*this, {232, 112, 149, 13}, "Дата обновления: 01.12.2012"),
-      Label7(*this, {328, 96, 55, 13}, "Версия 1.0"),
+      Label7(*this, {328, 96, 55, 13}, kVersionLabel),
       Label8(*this, {40, 144, 123, 13}, kSecondLink),
       Label9(*this, {8, 176, 119, 13}, "Поблагодарить автора:"),
       Memo2(*this, {8, 192, 377, 89}, 1, TScrollStyle::ssVertical, true, kPaymentDetails)

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Assembles the release from the programs scripts/package built.
+
+For each target: takes Morvelin.exe and morvelin-cli.exe from its build folder, moves their debug
+information into files of their own beside the zips (each program keeps a .gnu_debuglink to
+its file), checks the PE headers of what ships, and writes Morvelin-<version>-<target>.zip with
+the two programs, the user guide and the licence. Then writes SHA256SUMS for the zips.
+
+Everything that ends up in the output is a function of the sources and SOURCE_DATE_EPOCH: the
+entries of a zip are in a fixed order, with the commit's time and fixed permissions.
+"""
+
+import argparse
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+CHECK_PE = Path(__file__).resolve().parent / "check_pe.py"
+ROOT = Path(__file__).resolve().parents[2]
+TRIPLES = {"win64": "x86_64-w64-mingw32", "win32": "i686-w64-mingw32"}
+PROGRAMS = (("Morvelin", "app/Morvelin.exe"), ("morvelin-cli", "cli/morvelin-cli.exe"))
+GUIDE = ROOT / "docs/guide/README.txt.in"
+LICENSE = ROOT / "LICENSE"
+BOM = b"\xef\xbb\xbf"
+
+
+def project_version(build: Path) -> str:
+    header = (build / "generated/morvelin_version.h").read_text(encoding="utf-8")
+    return re.search(r'#define MORVELIN_VERSION_TEXT "([^"]+)"', header).group(1)
+
+
+def windows_text(text: bytes) -> bytes:
+    """UTF-8 with a byte-order mark and CR LF breaks, which every Notepad shows right."""
+    if text.startswith(BOM):
+        text = text[len(BOM):]
+    return BOM + text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+def split_debug_info(triple: str, built: Path, shipped: Path, debug: Path) -> None:
+    # Binutils stamp the PE header of what they write with SOURCE_DATE_EPOCH, or with the time
+    # of day without it; 0 keeps the header as the linker wrote it, with no time stamp.
+    env = dict(os.environ, SOURCE_DATE_EPOCH="0")
+
+    def run(tool, *args):
+        subprocess.run([f"{triple}-{tool}", *map(str, args)], check=True, env=env)
+
+    run("objcopy", "--only-keep-debug", built, debug)
+    run("strip", "--strip-all", "-o", shipped, built)
+    # The link names the file, not its folder: the debugger looks for it beside the program.
+    run("objcopy", f"--add-gnu-debuglink={debug}", shipped)
+    debug.chmod(0o644)
+
+
+def zip_entry(name: str, epoch: int, executable: bool) -> zipfile.ZipInfo:
+    # DOS times start at 1980 and carry no zone: the commit's time in UTC.
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    entry = zipfile.ZipInfo(name, date_time=stamp)
+    entry.create_system = 3  # permissions in the Unix form, the same on every host
+    entry.external_attr = (0o100755 if executable else 0o100644) << 16
+    entry.compress_type = zipfile.ZIP_DEFLATED
+    return entry
+
+
+def write_zip(path: Path, files: list, epoch: int) -> None:
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, content in files:
+            archive.writestr(zip_entry(name, epoch, name.endswith(".exe")), content,
+                             compresslevel=9)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dist", type=Path, required=True)
+    parser.add_argument("builds", nargs="+", metavar="TARGET=BUILD_DIR")
+    args = parser.parse_args()
+    epoch = int(os.environ["SOURCE_DATE_EPOCH"])
+
+    args.dist.mkdir(parents=True, exist_ok=True)
+    staging = args.dist / ".staging"
+    shutil.rmtree(staging, ignore_errors=True)
+    zips = []
+    for spec in args.builds:
+        target, build = spec.split("=", 1)
+        build = Path(build)
+        version = project_version(build)
+        stem = f"Morvelin-{version}-{target}"
+        stage = staging / target
+        stage.mkdir(parents=True)
+        shipped = []
+        for program, built in PROGRAMS:
+            exe = stage / Path(built).name
+            debug = args.dist / f"{stem}-{program}.debug"
+            split_debug_info(TRIPLES[target], build / built, exe, debug)
+            shipped.append(exe)
+        checked = subprocess.run(
+            [sys.executable, str(CHECK_PE), "--arch", target, "--version", version,
+             *map(str, shipped)])
+        if checked.returncode != 0:
+            print(f"package: {target}: the programs fail the PE checks", file=sys.stderr)
+            return 1
+
+        guide = windows_text(GUIDE.read_bytes().replace(b"@VERSION@", version.encode()))
+        files = [(exe.name, exe.read_bytes()) for exe in shipped]
+        files += [("README.txt", guide), ("LICENSE.txt", windows_text(LICENSE.read_bytes()))]
+        archive = args.dist / f"{stem}.zip"
+        write_zip(archive, files, epoch)
+        zips.append(archive)
+    shutil.rmtree(staging)
+
+    sums = "".join(f"{hashlib.sha256(z.read_bytes()).hexdigest()}  {z.name}\n" for z in zips)
+    (args.dist / "SHA256SUMS").write_text(sums, encoding="ascii")
+    print(sums, end="")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
