@@ -15,9 +15,9 @@
 #include "toolkit/os_error.h"
 #include "toolkit/wide_text.h"
 
-// The 32-bit program with a list of a size its address space could hold only a few times over:
-// the list streams through it, so it comes out whole, and the program's memory after it is what
-// it was after the first megabytes.
+// The 32-bit program with a list of hundreds of megabytes, a fifth of the 2 GB a 32-bit process
+// has by default: the list streams through it, so it comes out whole, and the program's memory
+// near its end is what it was after the first megabytes.
 
 namespace {
 
