@@ -8,8 +8,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Only a 64-bit executable can run under the Wine of this build host; 32-bit builds are built,
-# never run here.
+# Tests run under the system's 64-bit Wine, or, for the 32-bit build, under the 32-bit Wine that
+# scripts/setup-wine32 prepares and qemu emulates (this host runs no 32-bit x86 code itself).
 if(MORVELIN_MINGW_TRIPLE STREQUAL "x86_64-w64-mingw32")
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run")
+elseif(MORVELIN_MINGW_TRIPLE STREQUAL "i686-w64-mingw32")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine32-run")
 endif()

@@ -52,7 +52,7 @@ if(MINGW)
 endif()
 
 # Tests are built for every configuration but registered only where this host can run them:
-# natively, or under Wine for the 64-bit Windows build.
+# natively, or under Wine for the Windows builds.
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
   set(MORVELIN_CAN_RUN_TESTS ON)
 else()

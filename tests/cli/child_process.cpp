@@ -56,6 +56,20 @@ constexpr std::string_view kError = "child-stderr";
     return result;
 }
 
+}  // namespace
+
+std::wstring CommandLineOf(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::wstring commandLine = Quoted(WindowsPath(program));
+    for (const std::string& argument : arguments) {
+        commandLine += L' ';
+        commandLine += Quoted(base::ToWide(argument));
+    }
+    return commandLine;
+}
+
+namespace {
+
 [[nodiscard]] int Spawn(const std::string& program, const std::vector<std::string>& arguments,
                         const TempDir& dir)
 {
@@ -68,11 +82,7 @@ constexpr std::string_view kError = "child-stderr";
     const HANDLE output = open(kOutput, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE error = open(kError, GENERIC_WRITE, CREATE_ALWAYS);
 
-    std::wstring commandLine = Quoted(WindowsPath(program));
-    for (const std::string& argument : arguments) {
-        commandLine += L' ';
-        commandLine += Quoted(base::ToWide(argument));
-    }
+    std::wstring commandLine = CommandLineOf(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

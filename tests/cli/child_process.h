@@ -18,3 +18,9 @@ struct ProcessOutcome {
 [[nodiscard]] ProcessOutcome RunProcess(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         std::string_view input, const TempDir& dir);
+
+#ifdef _WIN32
+// The command line that starts `program` with `arguments` (UTF-8) as the C runtime parses it.
+[[nodiscard]] std::wstring CommandLineOf(const std::string& program,
+                                         const std::vector<std::string>& arguments);
+#endif
