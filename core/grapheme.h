@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,11 @@ struct Properties {
 // UTF-8 sequence, is Control, so it is a cluster of its own and breaks on both sides).
 [[nodiscard]] Properties PropertiesOf(char32_t c) noexcept;
 
+namespace detail {
+std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
+                                utf8::Surrogates surrogates, bool afterLetter) noexcept;
+}  // namespace detail
+
 // Incremental segmentation: feed the code points of one line in order. The state is a few bytes
 // and is copyable, so it can be carried from one buffer of a stream into the next.
 class Scanner {
@@ -47,8 +53,9 @@ public:
     void Reset() noexcept { *this = Scanner(); }
 
 private:
-    friend std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
-                                           std::size_t count, utf8::Surrogates surrogates) noexcept;
+    friend std::size_t detail::AdvanceClustersFrom(std::string_view s, std::size_t offset,
+                                                   std::size_t count, utf8::Surrogates surrogates,
+                                                   bool afterLetter) noexcept;
     // StartsCluster for a code point given by its value in the generated table.
     bool StartsClusterWithValue(std::uint8_t value) noexcept;
 
@@ -68,11 +75,67 @@ private:
     std::string_view s, std::size_t count,
     utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept;
 
-// AdvanceClusters for the clusters from s[offset] on, with a cluster starting at s[offset]: the
-// walk behind AdvanceClusters' ASCII run.
+// The walk behind AdvanceClusters. Only the clusters in front of the offset are walked, and most
+// text is letters and marks, which take a table look-up each; the rest is in grapheme.cpp.
+namespace detail {
+
+// Passes `count` cluster starts from s[offset] on and gives the offset of the next one, or
+// s.size(). With afterLetter false a cluster starts at s[offset]; with true the code points
+// before s[offset] leave the rules as a letter does (see kQuickKinds).
 [[nodiscard]] std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
-                                              std::size_t count,
-                                              utf8::Surrogates surrogates) noexcept;
+                                              std::size_t count, utf8::Surrogates surrogates,
+                                              bool afterLetter) noexcept;
+
+// For each byte, how the code point it begins is taken without decoding it or stepping a
+// Scanner: 0 when it cannot be, else its length (kQuickLength bits) plus kQuickStarts when it
+// starts a cluster after a letter rather than joining it. This is so for printable ASCII, and
+// for two-byte sequences whose lead byte alone tells that they are letters (Other, no
+// pictograph) or marks (Extend, ZWJ, SpacingMark), as Cyrillic letters and combining diacritics
+// are. After a letter, or a mark after a letter, those are all the rules need: a mark joins and
+// a letter starts a cluster.
+extern const std::array<std::uint8_t, 256> kQuickKinds;
+inline constexpr unsigned kQuickLength = 3;
+inline constexpr unsigned kQuickStarts = 4;
+
+// kQuickKinds for the code point at s[at], with its second byte checked.
+[[nodiscard]] inline unsigned QuickKind(std::string_view s, std::size_t at) noexcept
+{
+    const unsigned kind = kQuickKinds[static_cast<unsigned char>(s[at])];
+    if ((kind & kQuickLength) == 2 &&
+        (at + 1 == s.size() || (static_cast<unsigned char>(s[at + 1]) & 0xC0) != 0x80)) {
+        return 0;
+    }
+    return kind;
+}
+
+// AdvanceClustersFrom with a cluster starting at s[offset], taking letters and marks inline.
+[[nodiscard]] inline std::size_t AdvanceClustersFromStart(std::string_view s, std::size_t offset,
+                                                          std::size_t count,
+                                                          utf8::Surrogates surrogates) noexcept
+{
+    unsigned kind = offset < s.size() ? QuickKind(s, offset) : 0;
+    if (kind == 0) {
+        return AdvanceClustersFrom(s, offset, count, surrogates, false);
+    }
+    // The first code point starts a cluster, whatever it is.
+    if (count == 0) {
+        return offset;
+    }
+    --count;
+    for (offset += kind & kQuickLength; offset < s.size(); offset += kind & kQuickLength) {
+        kind = QuickKind(s, offset);
+        if (kind == 0) {
+            return AdvanceClustersFrom(s, offset, count, surrogates, true);
+        }
+        if ((kind & kQuickStarts) != 0) {
+            if (count == 0) {
+                return offset;
+            }
+            --count;
+        }
+    }
+    return s.size();
+}
 
 // Whether the `size` bytes at p, size <= 8, are all ASCII other than CR. Each such byte is a
 // cluster of its own when the next one is ASCII too: only CR LF joins two ASCII characters.
@@ -105,6 +168,8 @@ private:
     return !flagged(byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
 }
 
+}  // namespace detail
+
 inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
                                    utf8::Surrogates surrogates) noexcept
 {
@@ -116,23 +181,23 @@ inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
     if (count == 0) {
         return 0;
     }
-    // From here the first `count` bytes and the one after them are all in s. Only the clusters
-    // in front of the offset are walked; in a run of ASCII without CR each byte is one, and the
-    // byte after the run ends the last of them unless it begins a mark that joins it.
+    // From here the first `count` bytes and the one after them are all in s. In a run of ASCII
+    // without CR each byte is one cluster, and the byte after the run ends the last of them
+    // unless it begins a mark that joins it.
     std::size_t ascii = 0;
-    while (count - ascii > 8 && IsAsciiWithoutCr(s.data() + ascii, 8)) {
+    while (count - ascii > 8 && detail::IsAsciiWithoutCr(s.data() + ascii, 8)) {
         ascii += 8;
     }
-    if (count - ascii <= 8 && IsAsciiWithoutCr(s.data() + ascii, count - ascii)) {
+    if (count - ascii <= 8 && detail::IsAsciiWithoutCr(s.data() + ascii, count - ascii)) {
         if (static_cast<unsigned char>(s[count]) < 0x80) {
             return count;
         }
         // Such as "e" and U+0301: whether the mark belongs to the last character of the run.
-        return AdvanceClustersFrom(s, count - 1, 1, surrogates);
+        return detail::AdvanceClustersFromStart(s, count - 1, 1, surrogates);
     }
     // The last byte of the run starts a cluster: the byte before it is ASCII other than CR.
     const std::size_t from = ascii == 0 ? 0 : ascii - 1;
-    return AdvanceClustersFrom(s, from, count - from, surrogates);
+    return detail::AdvanceClustersFromStart(s, from, count - from, surrogates);
 }
 
 }  // namespace grapheme
