@@ -116,8 +116,8 @@ inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
     return !joins;
 }
 
-std::size_t detail::AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
-                                        utf8::Surrogates surrogates, bool afterLetter) noexcept
+std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
+                                 utf8::Surrogates surrogates, bool afterLetter) noexcept
 {
     // After a letter, or a mark after a letter, the state is as after a letter and stays so
     // while only letters and marks follow (kQuickKinds). The Scanner takes only the steps for

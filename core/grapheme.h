@@ -39,8 +39,8 @@ struct Properties {
 [[nodiscard]] Properties PropertiesOf(char32_t c) noexcept;
 
 namespace detail {
-std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
-                                utf8::Surrogates surrogates, bool afterLetter) noexcept;
+std::size_t WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
+                         utf8::Surrogates surrogates, bool afterLetter) noexcept;
 }  // namespace detail
 
 // Incremental segmentation: feed the code points of one line in order. The state is a few bytes
@@ -53,9 +53,9 @@ public:
     void Reset() noexcept { *this = Scanner(); }
 
 private:
-    friend std::size_t detail::AdvanceClustersFrom(std::string_view s, std::size_t offset,
-                                                   std::size_t count, utf8::Surrogates surrogates,
-                                                   bool afterLetter) noexcept;
+    friend std::size_t detail::WalkClusters(std::string_view s, std::size_t offset,
+                                            std::size_t count, utf8::Surrogates surrogates,
+                                            bool afterLetter) noexcept;
     // StartsCluster for a code point given by its value in the generated table.
     bool StartsClusterWithValue(std::uint8_t value) noexcept;
 
@@ -75,16 +75,21 @@ private:
     std::string_view s, std::size_t count,
     utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept;
 
+// AdvanceClusters for the clusters from s[offset] on, with a cluster starting at s[offset]: the
+// offset just after the first `count` of them, or s.size().
+[[nodiscard]] inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
+                                                     std::size_t count,
+                                                     utf8::Surrogates surrogates) noexcept;
+
 // The walk behind AdvanceClusters. Only the clusters in front of the offset are walked, and most
 // text is letters and marks, which take a table look-up each; the rest is in grapheme.cpp.
 namespace detail {
 
 // Passes `count` cluster starts from s[offset] on and gives the offset of the next one, or
-// s.size(). With afterLetter false a cluster starts at s[offset]; with true the code points
-// before s[offset] leave the rules as a letter does (see kQuickKinds).
-[[nodiscard]] std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
-                                              std::size_t count, utf8::Surrogates surrogates,
-                                              bool afterLetter) noexcept;
+// s.size(), for code points of every kind. With afterLetter false a cluster starts at s[offset];
+// with true the code points before s[offset] leave the rules as a letter does (see kQuickKinds).
+[[nodiscard]] std::size_t WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
+                                       utf8::Surrogates surrogates, bool afterLetter) noexcept;
 
 // For each byte, how the code point it begins is taken without decoding it or stepping a
 // Scanner: 0 when it cannot be, else its length (kQuickLength bits) plus kQuickStarts when it
@@ -106,35 +111,6 @@ inline constexpr unsigned kQuickStarts = 4;
         return 0;
     }
     return kind;
-}
-
-// AdvanceClustersFrom with a cluster starting at s[offset], taking letters and marks inline.
-[[nodiscard]] inline std::size_t AdvanceClustersFromStart(std::string_view s, std::size_t offset,
-                                                          std::size_t count,
-                                                          utf8::Surrogates surrogates) noexcept
-{
-    unsigned kind = offset < s.size() ? QuickKind(s, offset) : 0;
-    if (kind == 0) {
-        return AdvanceClustersFrom(s, offset, count, surrogates, false);
-    }
-    // The first code point starts a cluster, whatever it is.
-    if (count == 0) {
-        return offset;
-    }
-    --count;
-    for (offset += kind & kQuickLength; offset < s.size(); offset += kind & kQuickLength) {
-        kind = QuickKind(s, offset);
-        if (kind == 0) {
-            return AdvanceClustersFrom(s, offset, count, surrogates, true);
-        }
-        if ((kind & kQuickStarts) != 0) {
-            if (count == 0) {
-                return offset;
-            }
-            --count;
-        }
-    }
-    return s.size();
 }
 
 // Whether the `size` bytes at p, size <= 8, are all ASCII other than CR. Each such byte is a
@@ -193,11 +169,40 @@ inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
             return count;
         }
         // Such as "e" and U+0301: whether the mark belongs to the last character of the run.
-        return detail::AdvanceClustersFromStart(s, count - 1, 1, surrogates);
+        return AdvanceClustersFrom(s, count - 1, 1, surrogates);
     }
     // The last byte of the run starts a cluster: the byte before it is ASCII other than CR.
     const std::size_t from = ascii == 0 ? 0 : ascii - 1;
-    return detail::AdvanceClustersFromStart(s, from, count - from, surrogates);
+    return AdvanceClustersFrom(s, from, count - from, surrogates);
+}
+
+inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
+                                       utf8::Surrogates surrogates) noexcept
+{
+    // Letters and marks inline, anything else by WalkClusters.
+    unsigned kind = offset < s.size() ? detail::QuickKind(s, offset) : 0;
+    if (kind == 0) {
+        return detail::WalkClusters(s, offset, count, surrogates, false);
+    }
+    // The first code point starts a cluster, whatever it is.
+    if (count == 0) {
+        return offset;
+    }
+    --count;
+    for (offset += kind & detail::kQuickLength; offset < s.size();
+         offset += kind & detail::kQuickLength) {
+        kind = detail::QuickKind(s, offset);
+        if (kind == 0) {
+            return detail::WalkClusters(s, offset, count, surrogates, true);
+        }
+        if ((kind & detail::kQuickStarts) != 0) {
+            if (count == 0) {
+                return offset;
+            }
+            --count;
+        }
+    }
+    return s.size();
 }
 
 }  // namespace grapheme
