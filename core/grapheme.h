@@ -159,20 +159,24 @@ inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
     }
     // From here the first `count` bytes and the one after them are all in s. In a run of ASCII
     // without CR each byte is one cluster, and the byte after the run ends the last of them
-    // unless it begins a mark that joins it.
-    std::size_t ascii = 0;
-    while (count - ascii > 8 && detail::IsAsciiWithoutCr(s.data() + ascii, 8)) {
-        ascii += 8;
-    }
-    if (count - ascii <= 8 && detail::IsAsciiWithoutCr(s.data() + ascii, count - ascii)) {
-        if (static_cast<unsigned char>(s[count]) < 0x80) {
-            return count;
+    // unless it begins a mark that joins it. Text that opens with another script, such as
+    // Russian, has no such run.
+    std::size_t from = 0;
+    if (static_cast<unsigned char>(s[0]) < 0x80) {
+        std::size_t ascii = 0;
+        while (count - ascii > 8 && detail::IsAsciiWithoutCr(s.data() + ascii, 8)) {
+            ascii += 8;
         }
-        // Such as "e" and U+0301: whether the mark belongs to the last character of the run.
-        return AdvanceClustersFrom(s, count - 1, 1, surrogates);
+        if (count - ascii <= 8 && detail::IsAsciiWithoutCr(s.data() + ascii, count - ascii)) {
+            if (static_cast<unsigned char>(s[count]) < 0x80) {
+                return count;
+            }
+            // Such as "e" and U+0301: whether the mark belongs to the last character of the run.
+            ascii = count;
+        }
+        // The last byte of the run starts a cluster: the byte before it is ASCII other than CR.
+        from = ascii == 0 ? 0 : ascii - 1;
     }
-    // The last byte of the run starts a cluster: the byte before it is ASCII other than CR.
-    const std::size_t from = ascii == 0 ? 0 : ascii - 1;
     return AdvanceClustersFrom(s, from, count - from, surrogates);
 }
 
