@@ -66,18 +66,18 @@ static_assert(std::size(kJoinsAfter) == static_cast<std::size_t>(Break::LVT) + 1
 
 const std::array<std::uint8_t, 256> detail::kQuickKinds = [] {
     std::array<std::uint8_t, 256> kinds{};
-    const auto take = [&kinds](unsigned lead, unsigned length, std::uint8_t value) {
+    const auto take = [&kinds](unsigned lead, std::uint8_t value) {
         if (value == 0) {
-            kinds[lead] = static_cast<std::uint8_t>(length | detail::kQuickStarts);
+            kinds[lead] = detail::kQuickLetter;
         } else if (value < 32 && ((kPlainValues >> value) & 1U) != 0) {
-            kinds[lead] = static_cast<std::uint8_t>(length);
+            kinds[lead] = detail::kQuickMark;
         }
     };
     for (unsigned lead = 0x20; lead < 0x7F; ++lead) {
-        take(lead, 1, ValueOf(lead));
+        take(lead, ValueOf(lead));
     }
     for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
-        take(lead, 2, kTwoByteLeadValue[lead - 0xC2]);
+        take(lead, kTwoByteLeadValue[lead - 0xC2]);
     }
     return kinds;
 }();
@@ -128,7 +128,8 @@ std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::si
         scanner.last_ = Break::Other;
     }
     const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    while (offset < s.size()) {
+    // As in AdvanceClustersFrom, fewer bytes left than clusters to pass and find mean the end.
+    while (offset < s.size() && count < s.size() - offset) {
         const unsigned char lead = byte(offset);
         std::size_t length = 1;
         std::uint8_t value = 0;

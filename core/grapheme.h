@@ -91,26 +91,36 @@ namespace detail {
 [[nodiscard]] std::size_t WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
                                        utf8::Surrogates surrogates, bool afterLetter) noexcept;
 
-// For each byte, how the code point it begins is taken without decoding it or stepping a
-// Scanner: 0 when it cannot be, else its length (kQuickLength bits) plus kQuickStarts when it
-// starts a cluster after a letter rather than joining it. This is so for printable ASCII, and
-// for two-byte sequences whose lead byte alone tells that they are letters (Other, no
-// pictograph) or marks (Extend, ZWJ, SpacingMark), as Cyrillic letters and combining diacritics
-// are. After a letter, or a mark after a letter, those are all the rules need: a mark joins and
-// a letter starts a cluster.
+// For each byte, whether the code point it begins is taken without decoding it or stepping a
+// Scanner: 0 when it is not, else kQuickMark or kQuickLetter. It is for printable ASCII, and for
+// two-byte sequences whose lead byte alone tells that they are letters (Other, no pictograph) or
+// marks (Extend, ZWJ, SpacingMark), as Cyrillic letters and combining diacritics are. After a
+// letter, or a mark after a letter, those are all the rules need: a mark joins and a letter
+// starts a cluster.
 extern const std::array<std::uint8_t, 256> kQuickKinds;
-inline constexpr unsigned kQuickLength = 3;
-inline constexpr unsigned kQuickStarts = 4;
+inline constexpr std::uint8_t kQuickMark = 1;
+inline constexpr std::uint8_t kQuickLetter = 2;
 
-// kQuickKinds for the code point at s[at], with its second byte checked.
-[[nodiscard]] inline unsigned QuickKind(std::string_view s, std::size_t at) noexcept
+// The length of the code point at s[at] when kQuickKinds takes it, with its second byte checked,
+// else 0; `letter` tells whether it is a letter rather than a mark. The length comes from a
+// comparison of the lead byte rather than from the table, which keeps the table's load out of
+// the chain from one code point's offset to the next.
+[[nodiscard]] inline std::size_t QuickLength(std::string_view s, std::size_t at,
+                                             bool& letter) noexcept
 {
-    const unsigned kind = kQuickKinds[static_cast<unsigned char>(s[at])];
-    if ((kind & kQuickLength) == 2 &&
-        (at + 1 == s.size() || (static_cast<unsigned char>(s[at + 1]) & 0xC0) != 0x80)) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    const std::uint8_t kind = kQuickKinds[lead];
+    letter = kind == kQuickLetter;
+    if (kind == 0) {
         return 0;
     }
-    return kind;
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (at + 1 == s.size() || (static_cast<unsigned char>(s[at + 1]) & 0xC0) != 0x80) {
+        return 0;
+    }
+    return 2;
 }
 
 // Whether the `size` bytes at p, size <= 8, are all ASCII other than CR. Each such byte is a
@@ -184,8 +194,9 @@ inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, s
                                        utf8::Surrogates surrogates) noexcept
 {
     // Letters and marks inline, anything else by WalkClusters.
-    unsigned kind = offset < s.size() ? detail::QuickKind(s, offset) : 0;
-    if (kind == 0) {
+    bool letter = false;
+    std::size_t length = offset < s.size() ? detail::QuickLength(s, offset, letter) : 0;
+    if (length == 0) {
         return detail::WalkClusters(s, offset, count, surrogates, false);
     }
     // The first code point starts a cluster, whatever it is.
@@ -193,13 +204,14 @@ inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, s
         return offset;
     }
     --count;
-    for (offset += kind & detail::kQuickLength; offset < s.size();
-         offset += kind & detail::kQuickLength) {
-        kind = detail::QuickKind(s, offset);
-        if (kind == 0) {
+    // Each cluster takes at least a byte: with `count` clusters to pass and one more to find,
+    // fewer bytes than that left mean the end.
+    for (offset += length; count < s.size() - offset; offset += length) {
+        length = detail::QuickLength(s, offset, letter);
+        if (length == 0) {
             return detail::WalkClusters(s, offset, count, surrogates, true);
         }
-        if ((kind & detail::kQuickStarts) != 0) {
+        if (letter) {
             if (count == 0) {
                 return offset;
             }
