@@ -1,0 +1,168 @@
+#include "core/grapheme.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+
+namespace grapheme {
+
+namespace {
+
+#include "core/grapheme_break_table.inc"
+
+constexpr std::uint8_t kPictographic = 0x10;
+constexpr std::uint8_t kControlValue = static_cast<std::uint8_t>(Break::Control);
+
+// The table's value of c: its Break in the low four bits, kPictographic for Extended_Pictographic.
+[[nodiscard]] constexpr std::uint8_t ValueOf(char32_t c) noexcept
+{
+    if (c >= 0x110000) {
+        return kControlValue;  // utf8::kNotACodePoint among them
+    }
+    const std::size_t block = kBreakBlockIndex[c >> kBreakBlockShift];
+    constexpr char32_t kMask = (char32_t{1} << kBreakBlockShift) - 1;
+    return kBreakBlocks[block << kBreakBlockShift | (c & kMask)];
+}
+
+[[nodiscard]] constexpr std::uint16_t Bits(std::initializer_list<Break> breaks) noexcept
+{
+    std::uint16_t bits = 0;
+    for (const Break b : breaks) {
+        bits = static_cast<std::uint16_t>(bits | 1U << static_cast<unsigned>(b));
+    }
+    return bits;
+}
+
+// For each Break before a boundary candidate, the Breaks after it that never start a cluster
+// there, whatever came earlier: the rules GB3 and GB6 to GB9b. GB4 and GB5 are the rows and
+// columns left empty for CR, LF and Control; GB11 and GB12/13 look further back.
+constexpr std::uint16_t kMarks =
+    Bits({Break::Extend, Break::ZWJ, Break::SpacingMark});  // GB9, GB9a
+constexpr std::uint16_t kJoinsAfter[] = {
+    /* Other */ kMarks,
+    /* CR */ Bits({Break::LF}),  // GB3
+    /* LF */ 0,
+    /* Control */ 0,
+    /* Extend */ kMarks,
+    /* ZWJ */ kMarks,
+    /* RegionalIndicator */ kMarks,
+    // GB9b
+    /* Prepend */ static_cast<std::uint16_t>(~Bits({Break::CR, Break::LF, Break::Control})),
+    /* SpacingMark */ kMarks,
+    /* L */ kMarks | Bits({Break::L, Break::V, Break::LV, Break::LVT}),  // GB6
+    /* V */ kMarks | Bits({Break::V, Break::T}),                         // GB7
+    /* T */ kMarks | Bits({Break::T}),                                   // GB8
+    /* LV */ kMarks | Bits({Break::V, Break::T}),                        // GB7
+    /* LVT */ kMarks | Bits({Break::T}),                                 // GB8
+};
+// Letters and marks: after any of them, unless a pictograph came before the marks, the rules
+// stand as after a letter (the rows above are the same, and GB11 and GB12/13 do not apply).
+constexpr std::uint32_t kPlainValues =
+    Bits({Break::Other, Break::Extend, Break::ZWJ, Break::SpacingMark});
+static_assert(std::size(kJoinsAfter) == static_cast<std::size_t>(Break::LVT) + 1);
+
+}  // namespace
+
+const std::array<std::uint8_t, 256> detail::kQuickKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    const auto take = [&kinds](unsigned lead, std::uint8_t value) {
+        if (value == 0) {
+            kinds[lead] = detail::kQuickLetter;
+        } else if (value < 32 && ((kPlainValues >> value) & 1U) != 0) {
+            kinds[lead] = detail::kQuickMark;
+        }
+    };
+    for (unsigned lead = 0x20; lead < 0x7F; ++lead) {
+        take(lead, ValueOf(lead));
+    }
+    for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
+        take(lead, kTwoByteLeadValue[lead - 0xC2]);
+    }
+    return kinds;
+}();
+
+Properties PropertiesOf(char32_t c) noexcept
+{
+    const std::uint8_t value = ValueOf(c);
+    return {static_cast<Break>(value & ~kPictographic), (value & kPictographic) != 0};
+}
+
+bool Scanner::StartsCluster(char32_t c) noexcept { return StartsClusterWithValue(ValueOf(c)); }
+
+inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
+{
+    const auto next = static_cast<Break>(value & ~kPictographic);
+    const bool pictographic = (value & kPictographic) != 0;
+
+    bool joins =
+        ((kJoinsAfter[static_cast<std::size_t>(last_)] >> static_cast<unsigned>(next)) & 1U) != 0;
+    // GB11 and GB12/13 come after GB4 and GB5 in the annex, but need not ask again whether `c`
+    // is a control: no Extended_Pictographic code point or regional indicator is one.
+    joins = joins || (pictographic && emoji_ == Emoji::PictographicZwj);
+    joins = joins || (next == Break::RegionalIndicator && oddRegionalIndicators_);
+
+    const bool extendsEmoji =
+        emoji_ == Emoji::Pictographic && (next == Break::Extend || next == Break::ZWJ);
+    if (pictographic) {
+        emoji_ = Emoji::Pictographic;
+    } else if (!extendsEmoji) {
+        emoji_ = Emoji::None;
+    } else if (next == Break::ZWJ) {
+        emoji_ = Emoji::PictographicZwj;
+    }
+    oddRegionalIndicators_ = next == Break::RegionalIndicator && !oddRegionalIndicators_;
+    last_ = next;
+    return !joins;
+}
+
+std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
+                                 utf8::Surrogates surrogates, bool afterLetter) noexcept
+{
+    // After a letter, or a mark after a letter, the state is as after a letter and stays so
+    // while only letters and marks follow (kQuickKinds). The Scanner takes only the steps for
+    // anything else, and its state meanwhile stays one of those that are as after a letter.
+    Scanner scanner;
+    bool plain = afterLetter;
+    if (afterLetter) {
+        scanner.last_ = Break::Other;
+    }
+    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // As in AdvanceClustersFrom, fewer bytes left than clusters to pass and find mean the end.
+    while (offset < s.size() && count < s.size() - offset) {
+        const unsigned char lead = byte(offset);
+        std::size_t length = 1;
+        std::uint8_t value = 0;
+        if (lead < 0x80) {
+            value = ValueOf(lead);
+        } else if (lead >= 0xC2 && lead <= 0xDF && offset + 1 < s.size() &&
+                   (byte(offset + 1) & 0xC0) == 0x80) {
+            length = 2;
+            value = kTwoByteLeadValue[lead - 0xC2];
+            if (value == kMixedValues) {
+                value = ValueOf(utf8::DecodeChar(s.substr(offset, 2)));
+            }
+        } else {
+            length = utf8::CharLength(s.substr(offset), surrogates);
+            value = ValueOf(utf8::DecodeChar(s.substr(offset, length)));
+        }
+        bool starts = false;
+        if (plain && ((kPlainValues >> value) & 1U) != 0) {
+            starts = value == 0;  // Other
+        } else {
+            starts = scanner.StartsClusterWithValue(value);
+            plain = ((kPlainValues >> static_cast<unsigned>(scanner.last_)) & 1U) != 0 &&
+                    scanner.emoji_ == Scanner::Emoji::None;
+        }
+        if (starts) {
+            if (count == 0) {
+                return offset;
+            }
+            --count;
+        }
+        offset += length;
+    }
+    return s.size();
+}
+
+}  // namespace grapheme
