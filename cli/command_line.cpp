@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstddef>
 
+#include "base/utf8.h"
+#include "cli/shown_text.h"
+
 namespace {
 
 struct Option {
@@ -23,25 +26,26 @@ constexpr Option kOptions[] = {
 };
 // clang-format on
 
-[[nodiscard]] std::string Quoted(std::string_view text)
-{
-    std::string result(1, '\'');
-    return result.append(text) + '\'';
-}
-
-[[nodiscard]] TextEncoding ParseEncoding(std::string_view name)
+[[nodiscard]] Encoding ParseEncoding(std::string_view name)
 {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
     if (lower == "utf-8" || lower == "utf8") {
-        return TextEncoding::Utf8;
+        return Encoding::Utf8;
     }
     if (lower == "cp1251" || lower == "windows-1251") {
-        return TextEncoding::SingleByte;
+        return Encoding::Cp1251;
     }
-    throw UsageError("unknown encoding " + Quoted(name) + " (use utf-8 or cp1251)");
+    if (lower == "utf-16le" || lower == "utf16le") {
+        return Encoding::Utf16Le;
+    }
+    if (lower == "utf-16be" || lower == "utf16be") {
+        return Encoding::Utf16Be;
+    }
+    throw UsageError("unknown encoding " + Quoted(name) +
+                     " (use utf-8, cp1251, utf-16le or utf-16be)");
 }
 
 // Takes in one option; returns false when it ends the parse (--help, --version).
@@ -109,20 +113,21 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments)
                 }
                 letter = argument.size();
             } else {
-                shownName = argument.substr(letter, 1);
+                // A letter that is no option is named whole, even when it takes several bytes.
+                shownName = argument.substr(letter, utf8::CharLength(argument.substr(letter)));
                 for (const Option& candidate : kOptions) {
-                    if (candidate.shortName == argument[letter]) {
+                    if (shownName.size() == 1 && candidate.shortName == shownName[0]) {
                         option = &candidate;
                     }
                 }
-                ++letter;
+                letter += shownName.size();
                 if (option != nullptr && option->takesValue && letter < argument.size()) {
                     attached = argument.substr(letter);
                     letter = argument.size();
                 }
             }
             const std::string name =
-                shownName.size() == 1 ? std::string{'-', shownName[0]} : std::string(shownName);
+                argument[1] == '-' ? std::string(shownName) : "-" + std::string(shownName);
             if (option == nullptr) {
                 throw UsageError("unknown option " + Quoted(name));
             }

@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, TransformTest, testing::Values(
     TransformRow{"Utf8Named", {"--encoding", "UTF-8", "-p", "2", "-i", "|"}, "Жa\n", "Ж|a\n"},
     TransformRow{"BomKeptNotCounted", {"-p", "1", "-i", "|"}, "\xEF\xBB\xBFабв\n",
                  "\xEF\xBB\xBF|абв\n"},
-    TransformRow{"InvalidBytesCountOne", {"-p", "3", "-i", "|"}, "\xFF\xFE" "ab\n",
-                 "\xFF\xFE|ab\n"},
+    TransformRow{"InvalidBytesCountOne", {"-p", "3", "-i", "|"}, "\xFF\xC0" "ab\n",
+                 "\xFF\xC0|ab\n"},
     TransformRow{"TruncatedSequenceCountsOne", {"-p", "2", "-i", "|"}, "\xD0" "a\xE2\x82\n",
                  "\xD0|a\xE2\x82\n"}),
     RowName());
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest, testing::Values(
     UsageRow{"MissingLongValue", {"-p", "1", "--insert"}, "option '--insert' needs a value"},
     UsageRow{"ValueForFlag", {"--help=yes"}, "option '--help' takes no value"},
     UsageRow{"UnknownEncoding", {"-p", "1", "-i", "X", "-e", "koi8-r"},
-             "unknown encoding 'koi8-r' (use utf-8 or cp1251)"},
+             "unknown encoding 'koi8-r' (use utf-8, cp1251, utf-16le or utf-16be)"},
     UsageRow{"Cp1251CannotHoldInsertion", {"-e", "cp1251", "-p", "1", "-i", "Ж中"},
              "the insertion text cannot be written in cp1251: '中' (U+4E2D) has no cp1251 code"},
     UsageRow{"Cp1251InsertionNotUtf8", {"-e", "cp1251", "-p", "1", "-i", "a\xFF"},
@@ -293,7 +293,7 @@ TEST_F(ProgramFilesTest, OutputIntoMissingDirectoryIsNamed)
     const std::string name = dir_.Path("no such folder/out.txt");
     const Outcome outcome = RunCli({"-p", "2", "-i", "|", "-o", name}, "ab\n");
     EXPECT_EQ(outcome.status, kExitIoError);
-    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot write '" + name + "': "))
+    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot create '" + name + "': "))
         << outcome.error;
 }
 
