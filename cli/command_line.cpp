@@ -126,8 +126,8 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments)
                     letter = argument.size();
                 }
             }
-            const std::string name =
-                argument[1] == '-' ? std::string(shownName) : "-" + std::string(shownName);
+            std::string name(argument[1] == '-' ? "" : "-");
+            name.append(shownName);
             if (option == nullptr) {
                 throw UsageError("unknown option " + Quoted(name));
             }

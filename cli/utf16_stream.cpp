@@ -210,6 +210,11 @@ void Utf16Encoder::Finish()
 {
     Encode(held_);
     held_.clear();
+    Drain();
+}
+
+void Utf16Encoder::Drain()
+{
     if (!out_.empty()) {
         sink_.Write(out_);
         out_.clear();

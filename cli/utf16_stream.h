@@ -77,6 +77,9 @@ public:
     // each file; writing may go on afterwards.
     void Finish();
 
+    // Writes out what is encoded, and holds on to an unfinished last character.
+    void Drain();
+
 private:
     void Encode(std::string_view text);
     void PutUnit(char32_t unit);
