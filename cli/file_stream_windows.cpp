@@ -434,7 +434,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
             throw IoError(Failure("cannot write", Quoted(name), error));
         }
         return std::make_unique<ReplacingOutput>(name, wide, false);

@@ -86,6 +86,10 @@ SECURITY_ATTRIBUTES g_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
 {
     const HANDLE output = OpenStream(dir, kOutput, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE error = OpenStream(dir, kError, GENERIC_WRITE, CREATE_ALWAYS);
+    if (output == INVALID_HANDLE_VALUE || error == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open the program's output: " +
+                                 base::SystemErrorText(GetLastError()));
+    }
     std::wstring commandLine = CommandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -94,8 +98,10 @@ SECURITY_ATTRIBUTES g_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     startup.hStdOutput = output;
     startup.hStdError = error;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    // With no console: one made for it would be served by a process of its own, which under
+    // Wine inherits the handles above and may hold the files open after the program has ended.
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
     const DWORD failure = GetLastError();
     CloseHandle(output);
     CloseHandle(error);

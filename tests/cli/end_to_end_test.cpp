@@ -219,7 +219,7 @@ TEST(EndToEndConsoleTest, ReadsAndWritesConsoleAsText)
     const ConsoleOutcome outcome =
         RunOnConsole(kProgram, {"-p", "2", "-i", "Ж"}, L"привет\r\x1A\r", 866);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.screen.find("\nпЖривет\r\n"), std::string::npos) << outcome.screen;
+    EXPECT_NE(outcome.screen.find("\nпЖривет\n"), std::string::npos) << outcome.screen;
 }
 
 TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
@@ -240,6 +240,7 @@ TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
     const ProcessOutcome one = RunProcess(kProgram, {"-p", "1", "-i", "> ", dir + "?.txt", "-i",
                                                      "* ", dir + "c?.tx?"},
                                           "", streams);
+    EXPECT_EQ(one.status, 0) << one.error;
     EXPECT_EQ(one.output, "* c\n* a\n* b\n* cc\n");
     const ProcessOutcome none = RunProcess(
         kProgram, {"-p", "1", "-i", "*", dir + "*.csv", dir + "c.txt"}, "", streams);

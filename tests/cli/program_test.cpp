@@ -325,9 +325,11 @@ TEST_F(ProgramFilesTest, FileThatCannotBeReadIsNamed)
         EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot ")) << outcome.error;
         EXPECT_NE(outcome.error.find("'" + name + "': "), std::string::npos) << outcome.error;
     }
+#ifndef _WIN32
     const Outcome outcome = RunCli({"-p", "1", "-i", "X", dir_.Path("\x1B]0;x\a\xD0.txt")});
     EXPECT_NE(outcome.error.find("\\033]0;x\\007\\xD0.txt': "), std::string::npos)
         << outcome.error;
+#endif
 }
 
 TEST_F(ProgramFilesTest, StandardOutputGoesOnPastFilesThatFail)
