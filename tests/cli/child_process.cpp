@@ -269,7 +269,8 @@ int RunningProcess::Wait()
 }
 
 ConsoleOutcome RunOnConsole(const std::string& program, const std::vector<std::string>& arguments,
-                            std::wstring_view typed, unsigned codePage)
+                            std::wstring_view typed, unsigned codePage,
+                            const std::function<bool()>& pressCtrlC)
 {
     std::wstring commandLine = CommandLine(program, arguments);
     STARTUPINFOW startup{};
@@ -315,8 +316,25 @@ ConsoleOutcome RunOnConsole(const std::string& program, const std::vector<std::s
     }
     DWORD written = 0;
     WriteConsoleInputW(input, keys.data(), static_cast<DWORD>(keys.size()), &written);
-    const int status = WaitFor(process.hProcess);
+    if (pressCtrlC) {
+        for (int attempt = 0; attempt < 200 && !pressCtrlC(); ++attempt) {
+            Sleep(50);
+        }
+        // Every process on the console gets it, this one too, which lets it pass.
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    }
+    int status = -1;
+    if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) {
+        status = WaitFor(process.hProcess);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
     CloseHandle(process.hProcess);
+    if (pressCtrlC) {
+        SetConsoleCtrlHandler(nullptr, FALSE);
+    }
 
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(output, &info);

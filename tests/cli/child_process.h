@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +62,9 @@ private:
 
 #ifdef _WIN32
 // What a console shows after `program` ran on a console of its own, with `typed` typed into it
-// and the console's output code page set to `codePage`.
+// and the console's output code page set to `codePage`; and then, once `pressCtrlC` (if given)
+// says so, Ctrl+C pressed. A program that has not ended 10 seconds later is ended, with the
+// status -1.
 struct ConsoleOutcome {
     int status;
     // The console's screen, line by line, with the spaces that pad each line taken off.
@@ -69,5 +72,6 @@ struct ConsoleOutcome {
 };
 [[nodiscard]] ConsoleOutcome RunOnConsole(const std::string& program,
                                           const std::vector<std::string>& arguments,
-                                          std::wstring_view typed, unsigned codePage);
+                                          std::wstring_view typed, unsigned codePage,
+                                          const std::function<bool()>& pressCtrlC = {});
 #endif

@@ -202,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndInterruptTest, testing::Values(SIGINT,
                              return std::string(sigabbrev_np(row.param));
                          });
 #else
-// Wine cannot deliver Ctrl+C to a process on another console; the hardest end a process can
-// have, TerminateProcess, shows that its temporary file goes however it ends.
+// The hardest end a process can have, TerminateProcess, with no handler run: its temporary file
+// goes all the same. (Ctrl+C on its console is EndToEndConsoleTest's.)
 INSTANTIATE_TEST_SUITE_P(Ends, EndToEndInterruptTest, testing::Values(0),
                          [](const testing::TestParamInfo<int>&) {
                              return std::string("Terminated");
@@ -220,6 +220,20 @@ TEST(EndToEndConsoleTest, ReadsAndWritesConsoleAsText)
         RunOnConsole(kProgram, {"-p", "2", "-i", "Ж"}, L"привет\r\x1A\r", 866);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.screen.find("\nпЖривет\n"), std::string::npos) << outcome.screen;
+}
+
+// Ctrl+C while -o writes: the temporary file goes, the target stays as it was, and the program
+// ends rather than take the rest of the input.
+TEST(EndToEndConsoleTest, CtrlCRemovesTemporaryFile)
+{
+    const TempDir files;
+    files.Write("out.txt", "old\n");
+    const ConsoleOutcome outcome =
+        RunOnConsole(kProgram, {"-p", "2", "-i", "Ж", "-o", files.Path("out.txt")}, L"abc\r", 866,
+                     [&] { return files.Names().size() == 2; });
+    EXPECT_NE(outcome.status, -1) << "Ctrl+C did not end the program";
+    EXPECT_EQ(files.Names(), (std::set<std::string>{"out.txt"}));
+    EXPECT_EQ(files.Read("out.txt"), "old\n");
 }
 
 TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
