@@ -228,7 +228,10 @@ struct Target {
             throw IoError(Failure("cannot write", Quoted(name), errno));
         }
         target.resize(static_cast<std::size_t>(size));
-        path = target.starts_with('/') ? target : DirectoryOf(path) + "/" + target;
+        if (!target.starts_with('/')) {
+            target.insert(0, DirectoryOf(path).append(1, '/'));
+        }
+        path = std::move(target);
     }
 }
 
@@ -293,8 +296,9 @@ public:
             if (target.kind == Target::Kind::Missing) {
                 throw IoError(Failure("cannot create", what_, error));
             }
-            throw IoError("cannot replace " + what_ + ": no new file can be made in its directory " +
-                          Quoted(directory_) + ": " + std::strerror(error));
+            throw IoError("cannot replace " + what_ +
+                          ": no new file can be made in its directory " + Quoted(directory_) +
+                          ": " + std::strerror(error));
         }
         KeepOwnerAndMode(target);
     }
@@ -345,7 +349,7 @@ public:
     }
 
 private:
-    void KeepOwnerAndMode(const Target& target)
+    void KeepOwnerAndMode(const Target& target) const
     {
         mode_t mode = 0;
         if (target.kind == Target::Kind::Regular) {

@@ -363,8 +363,8 @@ private:
 {
     std::wstring path(MAX_PATH, L'\0');
     while (true) {
-        const DWORD size = GetFinalPathNameByHandleW(handle, path.data(),
-                                                     static_cast<DWORD>(path.size()), 0);
+        const DWORD size =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
         if (size == 0) {
             return {};
         }

@@ -258,8 +258,7 @@ void TransformUtf16(const Run& run, ByteSource& source, ByteOrder order)
         // Typed text: UTF-8 already, whatever the files are.
         if (encoding == Encoding::Cp1251) {
             Cp1251FromText converted(source);
-            run.router.BeginFile(run.outputIsConsole ? OutputForm::Cp1251ToText
-                                                     : OutputForm::AsIs);
+            run.router.BeginFile(run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
             run.inserter.Transform(converted);
         } else {
             OutputForm form = OutputForm::AsIs;
@@ -339,8 +338,8 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         }
         std::string insertion = commandLine.insertion;
         const bool insertionIsUtf8 = IsUtf8(insertion);
-        const bool utf16 = commandLine.encoding == Encoding::Utf16Le ||
-                           commandLine.encoding == Encoding::Utf16Be;
+        const bool utf16 =
+            commandLine.encoding == Encoding::Utf16Le || commandLine.encoding == Encoding::Utf16Be;
         if (commandLine.encoding == Encoding::Cp1251) {
             try {
                 insertion = cp1251::FromUtf8(insertion);
@@ -368,7 +367,7 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
                               commandLine.encoding == Encoding::Cp1251 ? TextEncoding::SingleByte
                                                                        : TextEncoding::Utf8,
                               router);
-        const Run run{commandLine, streams,  file == nullptr && streams.outputIsConsole,
+        const Run run{commandLine,     streams,  file == nullptr && streams.outputIsConsole,
                       insertionIsUtf8, inserter, router};
 
         int status = kExitSuccess;

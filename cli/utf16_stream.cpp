@@ -112,8 +112,7 @@ std::size_t Utf16Decoder::Read(std::span<char> buffer)
     std::size_t out = 0;
     while (out < buffer.size()) {
         if (pendingStart_ < pending_.size()) {
-            const std::size_t size =
-                std::min(buffer.size() - out, pending_.size() - pendingStart_);
+            const std::size_t size = std::min(buffer.size() - out, pending_.size() - pendingStart_);
             std::memcpy(buffer.data() + out, pending_.data() + pendingStart_, size);
             pendingStart_ += size;
             out += size;

@@ -76,8 +76,8 @@ SECURITY_ATTRIBUTES g_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
 [[nodiscard]] HANDLE OpenStream(const TempDir& dir, std::string_view name, DWORD access,
                                 DWORD disposition)
 {
-    return CreateFileW(base::ToWide(dir.Path(name)).c_str(), access, FILE_SHARE_READ,
-                       &g_inherited, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(base::ToWide(dir.Path(name)).c_str(), access, FILE_SHARE_READ, &g_inherited,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 [[nodiscard]] PROCESS_INFORMATION Start(const std::string& program,
@@ -106,8 +106,7 @@ SECURITY_ATTRIBUTES g_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     CloseHandle(output);
     CloseHandle(error);
     if (!started) {
-        throw std::runtime_error("cannot start " + program + ": " +
-                                 base::SystemErrorText(failure));
+        throw std::runtime_error("cannot start " + program + ": " + base::SystemErrorText(failure));
     }
     CloseHandle(process.hThread);
     return process;
@@ -249,8 +248,7 @@ void RunningProcess::WriteInput(std::string_view bytes)
 {
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (!WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                       nullptr)) {
+        if (!WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
             throw std::runtime_error("cannot write to the program");
         }
         bytes.remove_prefix(written);
@@ -295,12 +293,12 @@ ConsoleOutcome RunOnConsole(const std::string& program, const std::vector<std::s
         CloseHandle(process.hProcess);
         throw std::runtime_error("cannot attach to the program's console");
     }
-    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     0, nullptr);
-    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     SetConsoleOutputCP(codePage);
     std::vector<INPUT_RECORD> keys;
     for (const wchar_t c : typed) {

@@ -251,13 +251,12 @@ TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
         RunProcess(kProgram, {"-p", "1", "-i", "> ", dir + "*.txt"}, "", streams);
     EXPECT_EQ(all.status, 0) << all.error;
     EXPECT_EQ(all.output, "> c\n> cc\n> a\n> b\n");
-    const ProcessOutcome one = RunProcess(kProgram, {"-p", "1", "-i", "> ", dir + "?.txt", "-i",
-                                                     "* ", dir + "c?.tx?"},
-                                          "", streams);
+    const ProcessOutcome one = RunProcess(
+        kProgram, {"-p", "1", "-i", "> ", dir + "?.txt", "-i", "* ", dir + "c?.tx?"}, "", streams);
     EXPECT_EQ(one.status, 0) << one.error;
     EXPECT_EQ(one.output, "* c\n* a\n* b\n* cc\n");
-    const ProcessOutcome none = RunProcess(
-        kProgram, {"-p", "1", "-i", "*", dir + "*.csv", dir + "c.txt"}, "", streams);
+    const ProcessOutcome none =
+        RunProcess(kProgram, {"-p", "1", "-i", "*", dir + "*.csv", dir + "c.txt"}, "", streams);
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.output, "*c\n");
     EXPECT_EQ(none.error, "morvelin-cli: no file matches '" + dir + "*.csv'\n");
@@ -402,8 +401,8 @@ TEST_F(EndToEndFilesTest, ReplacedFileKeepsOwnerGroupAndMode)
     // keeps its mode.
     ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
     ASSERT_EQ(::chmod(out.c_str(), 0646), 0);
-    outcome = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "cd\n", streams_,
-                         {{}, kNobody});
+    outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "cd\n", streams_, {{}, kNobody});
     EXPECT_EQ(outcome.status, 0) << outcome.error;
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(files_.Read("out.txt"), "c|d\n");
@@ -425,8 +424,8 @@ TEST_F(EndToEndFilesTest, ReadOnlyDirectoryIsNamed)
     ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod(files_.Path("locked").c_str(), 0555), 0);
     ASSERT_EQ(::chmod(files_.Path("").c_str(), 0755), 0);
-    const ProcessOutcome outcome = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "ab\n",
-                                              streams_, {{}, kNobody});
+    const ProcessOutcome outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_, {{}, kNobody});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.error, "morvelin-cli: cannot replace '" + out +
                                  "': no new file can be made in its directory '" +
@@ -444,19 +443,20 @@ TEST_F(EndToEndFilesTest, OutputFileIsSyncedBeforeAndAfterTheRename)
     }
     const std::string trace = files_.Path("trace");
     // LeakSanitizer, in the sanitized build, cannot work under ptrace.
-    const ProcessOutcome outcome = RunProcess(
-        "/usr/bin/env",
-        {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-e",
-         "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace, kProgram, "-p", "2", "-i",
-         "|", "-o", files_.Path("out.txt")},
-        "ab\n", streams_);
+    const ProcessOutcome outcome =
+        RunProcess("/usr/bin/env",
+                   {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-e",
+                    "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace, kProgram, "-p",
+                    "2", "-i", "|", "-o", files_.Path("out.txt")},
+                   "ab\n", streams_);
     ASSERT_EQ(outcome.status, 0) << outcome.error;
     std::vector<std::string> calls;
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
         calls.push_back(line.substr(0, line.find('(')));
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"fsync", "rename", "fsync", "+++ exited with 0 +++"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"fsync", "rename", "fsync", "+++ exited with 0 +++"}));
 }
 
 #endif

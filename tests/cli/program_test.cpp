@@ -327,8 +327,7 @@ TEST_F(ProgramFilesTest, FileThatCannotBeReadIsNamed)
     }
 #ifndef _WIN32
     const Outcome outcome = RunCli({"-p", "1", "-i", "X", dir_.Path("\x1B]0;x\a\xD0.txt")});
-    EXPECT_NE(outcome.error.find("\\033]0;x\\007\\xD0.txt': "), std::string::npos)
-        << outcome.error;
+    EXPECT_NE(outcome.error.find("\\033]0;x\\007\\xD0.txt': "), std::string::npos) << outcome.error;
 #endif
 }
 
@@ -345,8 +344,8 @@ TEST_F(ProgramFilesTest, StandardOutputGoesOnPastFilesThatFail)
     dir_.MakeDirectory("folder");
     const std::string missing = dir_.Path("missing.txt");
     const std::string folder = dir_.Path("folder");
-    const Outcome outcome = RunCli(
-        {"-p", "1", "-i", "", dir_.Path("big.txt"), missing, folder, dir_.Path("last.txt")});
+    const Outcome outcome =
+        RunCli({"-p", "1", "-i", "", dir_.Path("big.txt"), missing, folder, dir_.Path("last.txt")});
     EXPECT_EQ(outcome.status, kExitIoError);
     EXPECT_EQ(outcome.output, big + "z");
     EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot open '" + missing + "': "))
@@ -362,16 +361,16 @@ TEST_F(ProgramFilesTest, InputThatFailsMidwayEndsThere)
     FailingSource in("partial line\nhalf");
     StringSink out;
     StringSink err;
-    const std::vector<std::string> arguments = {"-p", "1", "-i", "> ", dir_.Path("a.txt"), "-",
-                                                dir_.Path("b.txt")};
+    const std::vector<std::string> arguments = {
+        "-p", "1", "-i", "> ", dir_.Path("a.txt"), "-", dir_.Path("b.txt")};
     EXPECT_EQ(RunProgram(arguments, {in, out, err}), kExitIoError);
     EXPECT_EQ(out.text, "> a\n> partial line\n> half\n> b\n");
     EXPECT_EQ(err.text, "morvelin-cli: cannot read standard input: Input/output error\n");
 
     FailingSource again("partial");
     dir_.Write("out.txt", "old\n");
-    const std::vector<std::string> toFile = {"-p", "1", "-i", "> ", "-o", dir_.Path("out.txt"),
-                                             "-", dir_.Path("b.txt")};
+    const std::vector<std::string> toFile = {
+        "-p", "1", "-i", "> ", "-o", dir_.Path("out.txt"), "-", dir_.Path("b.txt")};
     EXPECT_EQ(RunProgram(toFile, {again, out, err}), kExitIoError);
     EXPECT_EQ(dir_.Read("out.txt"), "old\n");
 }
@@ -390,23 +389,34 @@ TEST_F(ProgramFilesTest, OutputDirectoryFailsBeforeReading)
 // ends without one ends that file's line, so it is in that file's encoding.
 TEST_F(ProgramFilesTest, EachFileInItsOwnEncoding)
 {
-    const std::string utf16("\xFF\xFE" "b\0", 4);
+    const std::string utf16(
+        "\xFF\xFE"
+        "b\0",
+        4);
     dir_.Write("utf8.txt", "a");
     dir_.Write("utf16.txt", utf16);
     const Outcome outcome = RunCli({"-p", "1", "-i", "Ж", dir_.Path("utf8.txt"),
                                     dir_.Path("utf16.txt"), dir_.Path("utf8.txt")});
     EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
-    EXPECT_EQ(outcome.output, "Жa\n" + std::string("\xFF\xFE\x16\x04" "b\0\n\0", 8) + "Жa");
+    EXPECT_EQ(outcome.output, "Жa\n" +
+                                  std::string("\xFF\xFE\x16\x04"
+                                              "b\0\n\0",
+                                              8) +
+                                  "Жa");
 }
 
 TEST_F(ProgramFilesTest, Utf16FileNeedsUtf8Insertion)
 {
-    dir_.Write("utf16.txt", std::string("\xFF\xFE" "b\0", 4));
+    dir_.Write("utf16.txt", std::string("\xFF\xFE"
+                                        "b\0",
+                                        4));
     dir_.Write("utf8.txt", "a\n");
     const std::string name = dir_.Path("utf16.txt");
     const Outcome outcome = RunCli({"-p", "1", "-i", "\xFF", name, dir_.Path("utf8.txt")});
     EXPECT_EQ(outcome.status, kExitIoError);
-    EXPECT_EQ(outcome.output, "\xFF" "a\n");
+    EXPECT_EQ(outcome.output,
+              "\xFF"
+              "a\n");
     EXPECT_EQ(outcome.error, "morvelin-cli: cannot insert into '" + name +
                                  "': it is UTF-16, and the insertion text is not UTF-8\n");
 }

@@ -83,9 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf16DecoderTest, testing::Values(
 // UTF-8 becomes U+FFFD, each byte of a character cut short at the end too.
 TEST(Utf16EncoderTest, EncodesWhateverTheCuts)
 {
-    const std::string text = "a\xEF\xBB\xBFЖ\xF0\x9F\x98\x80\xED\xA0\xBD\xFF" "b\xE2\x82";
-    const std::string little = Bytes({'a', 0, 0xFF, 0xFE, 0x16, 0x04, 0x3D, 0xD8, 0x00, 0xDE,
-                                      0x3D, 0xD8, 0xFD, 0xFF, 'b', 0, 0xFD, 0xFF, 0xFD, 0xFF});
+    const std::string text =
+        "a\xEF\xBB\xBFЖ\xF0\x9F\x98\x80\xED\xA0\xBD\xFF"
+        "b\xE2\x82";
+    const std::string little = Bytes({'a',  0,    0xFF, 0xFE, 0x16, 0x04, 0x3D, 0xD8, 0x00, 0xDE,
+                                      0x3D, 0xD8, 0xFD, 0xFF, 'b',  0,    0xFD, 0xFF, 0xFD, 0xFF});
     for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{5}, text.size()}) {
         StringSink sink;
         Utf16Encoder encoder(sink, ByteOrder::LittleEndian);
@@ -110,7 +112,9 @@ TEST(MarkDetectorTest, FindsMarkAndKeepsEveryByte)
     const std::vector<std::pair<std::string, std::optional<ByteOrder>>> cases = {
         {Bytes({0xFF, 0xFE, 'a', 0}), ByteOrder::LittleEndian},
         {Bytes({0xFE, 0xFF, 0, 'a'}), ByteOrder::BigEndian},
-        {"\xEF\xBB\xBF" "a", std::nullopt},
+        {"\xEF\xBB\xBF"
+         "a",
+         std::nullopt},
         {"\xFF", std::nullopt},
         {"", std::nullopt}};
     for (const auto& [bytes, mark] : cases) {
