@@ -252,6 +252,16 @@ private:
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
 }
 
+// A path as a person writes it: without the \\?\ that GetFinalPathNameByHandleW puts first.
+[[nodiscard]] std::string ShownPath(std::wstring_view path)
+{
+    constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+    if (path.starts_with(kLongPrefix)) {
+        path.remove_prefix(kLongPrefix.size());
+    }
+    return base::ToUtf8(path);
+}
+
 // A regular file replaced whole: written under a temporary name beside the file the name leads
 // to, and put in its place with ReplaceFileW, which keeps the old file's ACL and attributes.
 class ReplacingOutput : public OutputFile {
@@ -284,10 +294,9 @@ public:
             if (!exists_) {
                 throw IoError(Failure("cannot create", what_, error));
             }
-            throw IoError("cannot replace " + what_ +
-                          ": no new file can be made in its directory " +
-                          Quoted(base::ToUtf8(DirectoryPrefix(target_))) + ": " +
-                          base::SystemErrorText(error));
+            throw IoError(
+                "cannot replace " + what_ + ": no new file can be made in its directory " +
+                Quoted(ShownPath(DirectoryPrefix(target_))) + ": " + base::SystemErrorText(error));
         }
         markedForDeletion_ = MarkForDeletion(handle_, true);
     }
@@ -332,7 +341,7 @@ private:
         BOOL replaced = FALSE;
         if (exists_) {
             replaced = ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS | 0x4 /* IGNORE_ACL_ERRORS */,
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                                     nullptr, nullptr);
         }
         // A file that is not there (any more) has nothing to keep.

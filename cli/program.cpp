@@ -291,7 +291,7 @@ void TransformUtf16(const Run& run, ByteSource& source, ByteOrder order)
         MarkDetector detector(source);
         if (const std::optional<ByteOrder> order = detector.Mark()) {
             if (!run.insertionIsUtf8) {
-                return "cannot insert into " + Quoted(name == "-" ? "standard input" : name) +
+                return "cannot insert into " + (name == "-" ? "standard input" : Quoted(name)) +
                        ": it is UTF-16, and the insertion text is not UTF-8";
             }
             TransformUtf16(run, detector, *order);
