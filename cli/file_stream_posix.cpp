@@ -279,7 +279,7 @@ public:
             std::string suffix;
             for (int i = 0; i < 6; ++i) {
                 seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                suffix += kLetters[(seed >> 33) % kLetters.size()];
+                suffix += kLetters[static_cast<std::size_t>((seed >> 33) % kLetters.size())];
             }
             temporary_ = (directory_ == "/" ? "" : directory_) + "/.morvelin-" + suffix;
             const InterruptsHeld held;

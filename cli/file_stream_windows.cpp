@@ -280,7 +280,7 @@ public:
             std::wstring suffix;
             for (int i = 0; i < 6; ++i) {
                 seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                suffix += kLetters[(seed >> 33) % kLetters.size()];
+                suffix += kLetters[static_cast<std::size_t>((seed >> 33) % kLetters.size())];
             }
             temporary_ = prefix + suffix + L".tmp";
             handle_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,

@@ -379,6 +379,15 @@ TEST_F(EndToEndFilesTest, OutputThroughSymbolicLinks)
 
 constexpr unsigned kNobody = 65534;
 
+// A copy of the program that any user may run, wherever the build tree is.
+[[nodiscard]] std::string ProgramForAnyone(const TempDir& dir)
+{
+    const std::string copy = dir.Path("morvelin-cli");
+    std::filesystem::copy_file(kProgram, copy, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), 0755);
+    return copy;
+}
+
 // Owner, group and mode stay; only the superuser can keep another user's ownership.
 TEST_F(EndToEndFilesTest, ReplacedFileKeepsOwnerGroupAndMode)
 {
@@ -401,8 +410,8 @@ TEST_F(EndToEndFilesTest, ReplacedFileKeepsOwnerGroupAndMode)
     // keeps its mode.
     ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
     ASSERT_EQ(::chmod(out.c_str(), 0646), 0);
-    outcome =
-        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "cd\n", streams_, {{}, kNobody});
+    outcome = RunProcess(ProgramForAnyone(streams_), {"-p", "2", "-i", "|", "-o", out}, "cd\n",
+                         streams_, {{}, kNobody});
     EXPECT_EQ(outcome.status, 0) << outcome.error;
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(files_.Read("out.txt"), "c|d\n");
@@ -425,7 +434,8 @@ TEST_F(EndToEndFilesTest, ReadOnlyDirectoryIsNamed)
     ASSERT_EQ(::chmod(files_.Path("locked").c_str(), 0555), 0);
     ASSERT_EQ(::chmod(files_.Path("").c_str(), 0755), 0);
     const ProcessOutcome outcome =
-        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_, {{}, kNobody});
+        RunProcess(ProgramForAnyone(streams_), {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_,
+                   {{}, kNobody});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.error, "morvelin-cli: cannot replace '" + out +
                                  "': no new file can be made in its directory '" +
