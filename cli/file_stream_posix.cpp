@@ -396,6 +396,9 @@ std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
 {
+    if (name.empty()) {
+        throw IoError(Failure("cannot write", Quoted(name), ENOENT));
+    }
     const Target target = Resolve(name);
     if (target.kind == Target::Kind::Directory) {
         throw IoError(Failure("cannot write", Quoted(name), EISDIR));

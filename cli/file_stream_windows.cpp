@@ -433,6 +433,9 @@ std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
 {
+    if (name.empty()) {
+        throw IoError(Failure("cannot write", Quoted(name), ERROR_INVALID_NAME));
+    }
     const std::wstring wide = base::ToWide(name);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

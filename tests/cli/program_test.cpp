@@ -375,14 +375,16 @@ TEST_F(ProgramFilesTest, InputThatFailsMidwayEndsThere)
     EXPECT_EQ(dir_.Read("out.txt"), "old\n");
 }
 
-TEST_F(ProgramFilesTest, OutputDirectoryFailsBeforeReading)
+TEST_F(ProgramFilesTest, OutputThatCannotBeWrittenFailsBeforeReading)
 {
     dir_.MakeDirectory("folder");
-    const Outcome outcome = RunCli({"-p", "1", "-i", "X", "-o", dir_.Path("folder")}, "ab\n");
-    EXPECT_EQ(outcome.status, kExitIoError);
-    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot write '" + dir_.Path("folder")))
-        << outcome.error;
-    EXPECT_FALSE(outcome.inputRead);
+    for (const std::string& name : {dir_.Path("folder"), std::string()}) {
+        const Outcome outcome = RunCli({"-p", "1", "-i", "X", "-o", name}, "ab\n");
+        EXPECT_EQ(outcome.status, kExitIoError);
+        EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot write '" + name + "': "))
+            << outcome.error;
+        EXPECT_FALSE(outcome.inputRead);
+    }
 }
 
 // Like cat, each file comes out in its own encoding. The line break added after a file that
