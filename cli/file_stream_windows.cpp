@@ -146,8 +146,8 @@ private:
     Utf16Encoder encoder_;
 };
 
-// What is typed on a console, as UTF-16LE bytes. A line that begins with Ctrl+Z ends the input,
-// as it does for every console program.
+// What is typed on a console, as UTF-16LE bytes. Ctrl+Z ends the input, as it does for every
+// console program; what comes after it is dropped.
 class ConsoleReader : public ByteSource {
 public:
     explicit ConsoleReader(HANDLE handle) : handle_(handle) {}
