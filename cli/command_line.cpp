@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstddef>
 
+#include "base/utf8.h"
+#include "cli/shown_text.h"
+
 namespace {
 
 struct Option {
@@ -23,25 +26,26 @@ constexpr Option kOptions[] = {
 };
 // clang-format on
 
-[[nodiscard]] std::string Quoted(std::string_view text)
-{
-    std::string result(1, '\'');
-    return result.append(text) + '\'';
-}
-
-[[nodiscard]] TextEncoding ParseEncoding(std::string_view name)
+[[nodiscard]] Encoding ParseEncoding(std::string_view name)
 {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
     if (lower == "utf-8" || lower == "utf8") {
-        return TextEncoding::Utf8;
+        return Encoding::Utf8;
     }
     if (lower == "cp1251" || lower == "windows-1251") {
-        return TextEncoding::SingleByte;
+        return Encoding::Cp1251;
     }
-    throw UsageError("unknown encoding " + Quoted(name) + " (use utf-8 or cp1251)");
+    if (lower == "utf-16le" || lower == "utf16le") {
+        return Encoding::Utf16Le;
+    }
+    if (lower == "utf-16be" || lower == "utf16be") {
+        return Encoding::Utf16Be;
+    }
+    throw UsageError("unknown encoding " + Quoted(name) +
+                     " (use utf-8, cp1251, utf-16le or utf-16be)");
 }
 
 // Takes in one option; returns false when it ends the parse (--help, --version).
@@ -109,20 +113,21 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments)
                 }
                 letter = argument.size();
             } else {
-                shownName = argument.substr(letter, 1);
+                // A letter that is no option is named whole, even when it takes several bytes.
+                shownName = argument.substr(letter, utf8::CharLength(argument.substr(letter)));
                 for (const Option& candidate : kOptions) {
-                    if (candidate.shortName == argument[letter]) {
+                    if (shownName.size() == 1 && candidate.shortName == shownName[0]) {
                         option = &candidate;
                     }
                 }
-                ++letter;
+                letter += shownName.size();
                 if (option != nullptr && option->takesValue && letter < argument.size()) {
                     attached = argument.substr(letter);
                     letter = argument.size();
                 }
             }
-            const std::string name =
-                shownName.size() == 1 ? std::string{'-', shownName[0]} : std::string(shownName);
+            std::string name(argument[1] == '-' ? "" : "-");
+            name.append(shownName);
             if (option == nullptr) {
                 throw UsageError("unknown option " + Quoted(name));
             }
@@ -160,7 +165,8 @@ std::string_view HelpText() noexcept
     return "Usage: morvelin-cli -p POSITION -i TEXT [-o OUTPUT] [-e ENCODING] [FILE]...\n"
            "Insert TEXT into every non-empty line of the FILEs so that it begins at\n"
            "character POSITION, and write the lines to standard output. With no FILE, or\n"
-           "where FILE is -, read standard input.\n"
+           "where FILE is -, read standard input. On Windows, * and ? in a FILE are\n"
+           "expanded.\n"
            "\n"
            "  -p, --position=POSITION  character the insertion begins at, counting from 1:\n"
            "                           a 32-bit integer, decimal or hexadecimal after $, x\n"
@@ -168,19 +174,29 @@ std::string_view HelpText() noexcept
            "                           less puts TEXT first, past the end of a line puts\n"
            "                           it last\n"
            "  -i, --insert=TEXT        text to insert\n"
-           "  -o, --output=OUTPUT      write OUTPUT instead of standard output; it is\n"
-           "                           replaced only once all is written, and left alone\n"
-           "                           on failure\n"
-           "  -e, --encoding=ENCODING  utf-8 (default): a character is a code point, and a\n"
-           "                           byte that is not UTF-8 counts as one; cp1251: a\n"
-           "                           character is a byte, and TEXT is converted to cp1251\n"
+           "  -o, --output=OUTPUT      write OUTPUT instead of standard output (see below)\n"
+           "  -e, --encoding=ENCODING  utf-8 (default): a character is a code point, a\n"
+           "                           byte that is not UTF-8 counts as one, and a file\n"
+           "                           that opens with a UTF-16 byte-order mark is read\n"
+           "                           and written as UTF-16; utf-16le, utf-16be: every\n"
+           "                           file is UTF-16; cp1251: a character is a byte, and\n"
+           "                           TEXT is converted to cp1251\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"
            "Empty lines stay as they are. Line breaks, LF or CR LF, are kept line by line,\n"
-           "and no other byte is changed. A UTF-8 byte-order mark opening a file is kept\n"
-           "and not counted. A file that ends without a line break gets one when more lines\n"
-           "follow, so that lines never run on from one file into the next.\n"
+           "and no other byte is changed. A byte-order mark opening a file is kept and not\n"
+           "counted. A file that ends without a line break gets one when more lines\n"
+           "follow, so that lines never run on from one file into the next. Each file\n"
+           "comes out in its own encoding.\n"
+           "\n"
+           "Standard output goes on past a FILE that cannot be read, as cat does: the\n"
+           "others are written and the status is 1. A file named by -o is replaced only\n"
+           "once all is written, with its owner, group and mode (its ACL and attributes\n"
+           "on Windows), and is left as it was on any failure or interrupt; through a\n"
+           "symbolic link, the file the link leads to is replaced. A file with several\n"
+           "hard links gets a new one of its own, the other names keep the old text. A\n"
+           "device, FIFO or /dev/fd/N is written straight through.\n"
            "\n"
            "Exit status: 0 success, 1 a file could not be read or written, 2 a usage error\n"
            "(including a POSITION that is not an integer or a TEXT that cp1251 cannot\n"

@@ -7,18 +7,21 @@
 #include <vector>
 
 #include "core/exception.h"
-#include "core/line_insertion.h"
 
 // What the command line of morvelin-cli asks for.
 
 enum class Command { Transform, ShowHelp, ShowVersion };
+
+// The encoding -e names. UTF-8 also reads a file that opens with a UTF-16 byte-order mark as
+// UTF-16; the UTF-16 ones read every file so.
+enum class Encoding { Utf8, Cp1251, Utf16Le, Utf16Be };
 
 struct CommandLine {
     Command command = Command::Transform;
     // As given: it is converted, and so checked, only when the program runs.
     std::string positionText;
     std::string insertion;
-    TextEncoding encoding = TextEncoding::Utf8;
+    Encoding encoding = Encoding::Utf8;
     // None, or "-": standard output.
     std::optional<std::string> outputFile;
     // None: standard input, for which "-" also stands.

@@ -18,4 +18,8 @@ public:
 // that cp1251 has no byte for, and for a byte that is not part of well-formed UTF-8.
 [[nodiscard]] std::string FromUtf8(std::string_view utf8);
 
+// Converts cp1251 text to UTF-8, for showing it on a console; the one byte cp1251 leaves
+// unassigned (0x98) becomes U+FFFD.
+[[nodiscard]] std::string ToUtf8(std::string_view text);
+
 }  // namespace cp1251

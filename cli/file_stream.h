@@ -2,26 +2,58 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/byte_stream.h"
 
 // The system's files and standard streams as byte sources and sinks. Names are UTF-8 on every
 // system; nothing is translated on the way (no CR LF conversion on Windows). Every failure is an
-// IoError whose message names the file.
+// IoError whose message names the file, escaped as cli/shown_text.h shows it.
 
 [[nodiscard]] std::unique_ptr<ByteSource> OpenInputFile(const std::string& name);
 
-// A file written under a temporary name in the same directory and renamed over `name` by
-// Commit(), so that nothing but a complete file ever appears under `name`. Destroyed before
-// Commit(), it removes the temporary file and leaves any file already under `name` as it was.
+// What -o writes to.
+//
+// A regular file, named directly or through symbolic links, is written under a short temporary
+// name in its directory, flushed to disk, and put in place of the file the links end at by
+// Commit(), which then flushes the directory too: nothing but a complete file ever appears under
+// the name, and the links stay. The new file keeps the old one's owner, group and mode where the
+// system lets it (POSIX), or its ACL and attributes (Windows). A file with several hard links is
+// detached from the others, which keep the old content. Destroyed before Commit(), it removes the
+// temporary file and leaves the old file as it was, and so does an interrupt (SIGINT, SIGTERM,
+// SIGHUP; Ctrl+C, Ctrl+Break, closing the console) while the temporary file exists.
+//
+// Anything else (a device, a FIFO, a pipe, a file named through a descriptor such as
+// /dev/stdout or /dev/fd/N) is opened as the shell's `>` opens it and written straight through.
+//
+// A directory, or a name that cannot be written to, fails in Open(), before any input is read.
 class OutputFile : public ByteSink {
 public:
-    [[nodiscard]] static std::unique_ptr<OutputFile> Create(const std::string& name);
+    [[nodiscard]] static std::unique_ptr<OutputFile> Open(const std::string& name);
+
+    // Whether what is written reaches the target at once rather than all at once at the end.
+    [[nodiscard]] virtual bool WritesThrough() const noexcept = 0;
 
     virtual void Commit() = 0;
 };
+
+// Keeps a closed standard descriptor (0, 1 or 2) from being taken by a file the program opens,
+// where it would be read or written as that stream; the closed stream itself then fails when it
+// is used ("cannot read standard input: Bad file descriptor"). Call first thing in main.
+void GuardStandardStreams();
 
 [[nodiscard]] ByteSource& StandardInput();
 [[nodiscard]] ByteSink& StandardOutput();
 // Writes text the program shows to a person; on a Windows console it appears as UTF-16.
 [[nodiscard]] ByteSink& StandardError();
+
+// Whether the standard stream is a console, read and written as text (UTF-8 here, UTF-16 to the
+// console) rather than as bytes: on Windows only.
+[[nodiscard]] bool StandardInputIsConsole();
+[[nodiscard]] bool StandardOutputIsConsole();
+
+// The file names a FILE argument stands for. Windows shells leave * and ? to the program: there
+// they are matched against the names in the argument's last component, directories left out,
+// in the order of the names; a pattern that matches nothing is an IoError naming it. Elsewhere
+// the shell has expanded them already, and the argument is its only name.
+[[nodiscard]] std::vector<std::string> ExpandFileArgument(const std::string& argument);

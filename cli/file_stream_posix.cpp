@@ -1,25 +1,29 @@
 #include "cli/file_stream.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "cli/shown_text.h"
 
 namespace {
 
 [[nodiscard]] std::string Failure(std::string_view action, std::string_view what, int error)
 {
     return std::string(action) + " " + std::string(what) + ": " + std::strerror(error);
-}
-
-[[nodiscard]] std::string Quoted(std::string_view name)
-{
-    std::string result(1, '\'');
-    return result.append(name) + '\'';
 }
 
 void WriteAll(int fd, std::string_view bytes, std::string_view what)
@@ -35,6 +39,18 @@ void WriteAll(int fd, std::string_view bytes, std::string_view what)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
+
+[[nodiscard]] int OpenRetrying(const char* path, int flags, mode_t mode = 0)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Which standard descriptors were closed when the program started (see GuardStandardStreams).
+std::array<bool, 3> g_closedAtStart = {false, false, false};
 
 class FdSource : public ByteSource {
 public:
@@ -52,6 +68,9 @@ public:
 
     std::size_t Read(std::span<char> buffer) override
     {
+        if (fd_ <= STDERR_FILENO && g_closedAtStart[static_cast<std::size_t>(fd_)]) {
+            throw IoError(Failure("cannot read", what_, EBADF));
+        }
         while (true) {
             const ssize_t read = ::read(fd_, buffer.data(), buffer.size());
             if (read >= 0) {
@@ -73,30 +92,280 @@ class FdSink : public ByteSink {
 public:
     FdSink(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
 
-    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, what_); }
+    void Write(std::string_view bytes) override
+    {
+        if (fd_ <= STDERR_FILENO && g_closedAtStart[static_cast<std::size_t>(fd_)]) {
+            throw IoError(Failure("cannot write", what_, EBADF));
+        }
+        WriteAll(fd_, bytes, what_);
+    }
 
 private:
     int fd_;
     std::string what_;
 };
 
-class PosixOutputFile : public OutputFile {
+// The temporary file of -o, for the signal handler to remove. The path is set and the flag
+// raised with the signals blocked, so that the handler never sees one without the other.
+volatile sig_atomic_t g_temporaryArmed = 0;
+const char* g_temporaryPath = nullptr;
+constexpr std::array kInterrupts = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryAndStop(int signal)
+{
+    if (g_temporaryArmed != 0) {
+        ::unlink(g_temporaryPath);
+    }
+    // SA_RESETHAND has put the default action back: the signal raised again, blocked while this
+    // handler runs, ends the program as it would have without one.
+    ::raise(signal);
+}
+
+void InstallInterruptHandlers()
+{
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    for (const int signal : kInterrupts) {
+        struct sigaction old {};
+        // A signal the program was started to ignore (nohup) stays ignored: it ends nothing.
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporaryAndStop;
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// Holds the interrupts back for its lifetime, so that creating, renaming or removing the
+// temporary file and telling the handler about it happen as one step.
+class InterruptsHeld {
 public:
-    explicit PosixOutputFile(const std::string& name) : what_(Quoted(name)), name_(name)
+    InterruptsHeld()
     {
-        const std::size_t slash = name.rfind('/');
-        const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
-        temporary_ = name.substr(0, baseStart) + "." + name.substr(baseStart) + ".XXXXXX";
-        fd_ = ::mkstemp(temporary_.data());
-        if (fd_ < 0) {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : kInterrupts) {
+            sigaddset(&set, signal);
+        }
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_{};
+};
+
+[[nodiscard]] std::string DirectoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether `link` is one of the links by which Linux names an open descriptor (/proc/self/fd/N,
+// which /dev/stdout and /dev/fd/N lead to): its target is that descriptor's file, pipe or
+// socket, whatever its name says.
+[[nodiscard]] bool IsDescriptorLink([[maybe_unused]] const std::string& link)
+{
+#ifdef __linux__
+    struct statfs fileSystem {};
+    return ::statfs(DirectoryOf(link).c_str(), &fileSystem) == 0 &&
+           fileSystem.f_type == PROC_SUPER_MAGIC;
+#else
+    return false;
+#endif
+}
+
+struct Target {
+    enum class Kind { Missing, Regular, Directory, Other } kind;
+    // The name the symbolic links end at.
+    std::string path;
+    struct stat status;
+};
+
+// Follows the symbolic links from `name` as far as they go.
+[[nodiscard]] Target Resolve(const std::string& name)
+{
+    constexpr int kMaxLinks = 40;
+    std::string path = name;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            if (errno == ENOENT) {
+                return {Target::Kind::Missing, path, status};
+            }
+            throw IoError(Failure("cannot write", Quoted(name), errno));
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            const Target::Kind kind = S_ISREG(status.st_mode)   ? Target::Kind::Regular
+                                      : S_ISDIR(status.st_mode) ? Target::Kind::Directory
+                                                                : Target::Kind::Other;
+            return {kind, path, status};
+        }
+        if (IsDescriptorLink(path)) {
+            return {Target::Kind::Other, path, status};
+        }
+        if (links == kMaxLinks) {
+            throw IoError(Failure("cannot write", Quoted(name), ELOOP));
+        }
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        ssize_t size = 0;
+        while ((size = ::readlink(path.c_str(), target.data(), target.size())) >= 0 &&
+               static_cast<std::size_t>(size) == target.size()) {
+            target.resize(target.size() * 2);
+        }
+        if (size < 0) {
+            throw IoError(Failure("cannot write", Quoted(name), errno));
+        }
+        target.resize(static_cast<std::size_t>(size));
+        if (!target.starts_with('/')) {
+            target.insert(0, DirectoryOf(path).append(1, '/'));
+        }
+        path = std::move(target);
+    }
+}
+
+// Written straight through: a device, a FIFO, a pipe or socket named through a descriptor.
+class StreamOutput : public OutputFile {
+public:
+    StreamOutput(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
+    StreamOutput(const StreamOutput&) = delete;
+    StreamOutput& operator=(const StreamOutput&) = delete;
+    ~StreamOutput() override
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, what_); }
+    [[nodiscard]] bool WritesThrough() const noexcept override { return true; }
+    void Commit() override
+    {
+        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
             throw IoError(Failure("cannot write", what_, errno));
         }
-        // mkstemp makes the file private; the result gets the mode of the file it replaces, or
-        // the mode any new file would get.
-        struct stat existing {};
+    }
+
+private:
+    int fd_;
+    std::string what_;
+};
+
+// A regular file replaced whole: written under a temporary name and renamed over the target.
+class ReplacingOutput : public OutputFile {
+public:
+    ReplacingOutput(const std::string& name, const Target& target)
+        : what_(Quoted(name)), path_(target.path), directory_(DirectoryOf(target.path))
+    {
+        InstallInterruptHandlers();
+        // Short, so that a name as long as the system allows still has a temporary beside it.
+        auto seed = static_cast<unsigned long long>(
+                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (static_cast<unsigned long long>(::getpid()) << 20);
+        int error = 0;
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+            std::string suffix;
+            for (int i = 0; i < 6; ++i) {
+                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                suffix += kLetters[static_cast<std::size_t>((seed >> 33) % kLetters.size())];
+            }
+            temporary_ = (directory_ == "/" ? "" : directory_) + "/.morvelin-" + suffix;
+            const InterruptsHeld held;
+            fd_ = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            error = errno;
+            if (fd_ >= 0) {
+                g_temporaryPath = temporary_.c_str();
+                g_temporaryArmed = 1;
+            } else if (error != EEXIST) {
+                break;
+            }
+        }
+        if (fd_ < 0) {
+            if (target.kind == Target::Kind::Missing) {
+                throw IoError(Failure("cannot create", what_, error));
+            }
+            throw IoError("cannot replace " + what_ +
+                          ": no new file can be made in its directory " + Quoted(directory_) +
+                          ": " + std::strerror(error));
+        }
+        KeepOwnerAndMode(target);
+    }
+    ReplacingOutput(const ReplacingOutput&) = delete;
+    ReplacingOutput& operator=(const ReplacingOutput&) = delete;
+    ~ReplacingOutput() override
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!committed_) {
+            const InterruptsHeld held;
+            ::unlink(temporary_.c_str());
+            g_temporaryArmed = 0;
+        }
+    }
+
+    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, what_); }
+    [[nodiscard]] bool WritesThrough() const noexcept override { return false; }
+
+    void Commit() override
+    {
+        // On disk before it takes the name, so that a crash leaves the old file or the new one.
+        const int fd = std::exchange(fd_, -1);
+        if (::fsync(fd) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw IoError(Failure("cannot write", what_, error));
+        }
+        if (::close(fd) != 0 && errno != EINTR) {
+            throw IoError(Failure("cannot write", what_, errno));
+        }
+        {
+            const InterruptsHeld held;
+            if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+                throw IoError(Failure("cannot replace", what_, errno));
+            }
+            committed_ = true;
+            g_temporaryArmed = 0;
+        }
+        // And the directory, which holds the new name. A system that cannot sync a directory
+        // has nothing more to do for it.
+        const int directory = OpenRetrying(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (directory >= 0) {
+            ::fsync(directory);
+            ::close(directory);
+        }
+    }
+
+private:
+    void KeepOwnerAndMode(const Target& target) const
+    {
         mode_t mode = 0;
-        if (::stat(name.c_str(), &existing) == 0) {
-            mode = existing.st_mode & 07777;
+        if (target.kind == Target::Kind::Regular) {
+            mode = target.status.st_mode & 07777;
+            // Only the superuser may give a file away; anyone may keep its group if they are in
+            // it. What cannot be kept is left as a new file gets it, without a word; a set-ID
+            // bit is not carried over to a file with another owner or group.
+            const bool ownerKept = ::fchown(fd_, target.status.st_uid, target.status.st_gid) == 0;
+            const bool groupKept =
+                ownerKept || ::fchown(fd_, static_cast<uid_t>(-1), target.status.st_gid) == 0;
+            if (!ownerKept) {
+                mode &= ~static_cast<mode_t>(S_ISUID);
+            }
+            if (!groupKept) {
+                mode &= ~static_cast<mode_t>(S_ISGID);
+            }
         } else {
             const mode_t mask = ::umask(0);
             ::umask(mask);
@@ -104,32 +373,10 @@ public:
         }
         ::fchmod(fd_, mode);
     }
-    PosixOutputFile(const PosixOutputFile&) = delete;
-    PosixOutputFile& operator=(const PosixOutputFile&) = delete;
-    ~PosixOutputFile() override
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!committed_) {
-            ::unlink(temporary_.c_str());
-        }
-    }
 
-    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, what_); }
-
-    void Commit() override
-    {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 || ::rename(temporary_.c_str(), name_.c_str()) != 0) {
-            throw IoError(Failure("cannot write", what_, errno));
-        }
-        committed_ = true;
-    }
-
-private:
     std::string what_;
-    std::string name_;
+    std::string path_;
+    std::string directory_;
     std::string temporary_;
     int fd_ = -1;
     bool committed_ = false;
@@ -139,10 +386,7 @@ private:
 
 std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
 {
-    int fd = -1;
-    do {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(name.c_str(), O_RDONLY);
     if (fd < 0) {
         throw IoError(Failure("cannot open", Quoted(name), errno));
     }
@@ -150,9 +394,40 @@ std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
     return std::make_unique<FdSource>(fd, Quoted(name), true);
 }
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& name)
+std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
 {
-    return std::make_unique<PosixOutputFile>(name);
+    if (name.empty()) {
+        throw IoError(Failure("cannot write", Quoted(name), ENOENT));
+    }
+    const Target target = Resolve(name);
+    if (target.kind == Target::Kind::Directory) {
+        throw IoError(Failure("cannot write", Quoted(name), EISDIR));
+    }
+    if (target.kind == Target::Kind::Other) {
+        const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
+        if (fd < 0) {
+            throw IoError(Failure("cannot write", Quoted(name), errno));
+        }
+        return std::make_unique<StreamOutput>(fd, Quoted(name));
+    }
+    return std::make_unique<ReplacingOutput>(name, target);
+}
+
+void GuardStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        g_closedAtStart[static_cast<std::size_t>(fd)] = true;
+        // The lowest free number, which is this one: a placeholder nothing is read from or
+        // written to, since the stream fails first.
+        const int placeholder = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (placeholder >= 0 && placeholder != fd) {
+            ::dup2(placeholder, fd);
+            ::close(placeholder);
+        }
+    }
 }
 
 ByteSource& StandardInput()
@@ -172,3 +447,9 @@ ByteSink& StandardError()
     static FdSink error(STDERR_FILENO, "standard error");
     return error;
 }
+
+bool StandardInputIsConsole() { return false; }
+
+bool StandardOutputIsConsole() { return false; }
+
+std::vector<std::string> ExpandFileArgument(const std::string& argument) { return {argument}; }

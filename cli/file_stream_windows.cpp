@@ -1,14 +1,18 @@
 #include "cli/file_stream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <utility>
 
 #include "base/system_error.h"
 #include "base/wide_text.h"
+#include "cli/shown_text.h"
+#include "cli/utf16_stream.h"
 
 // Files and standard streams are used through their Win32 handles, with no C runtime stream in
-// between, so nothing is translated: CR LF and every other byte pass as they are.
+// between, so nothing is translated: CR LF and every other byte pass as they are. A console is
+// the exception: it is written and read as UTF-16 text, whatever its code page.
 
 namespace {
 
@@ -20,14 +24,23 @@ constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
     return std::string(action) + " " + std::string(what) + ": " + base::SystemErrorText(error);
 }
 
-[[nodiscard]] std::string Quoted(std::string_view name)
+[[nodiscard]] bool IsMissing(HANDLE handle) noexcept
 {
-    std::string result(1, '\'');
-    return result.append(name) + '\'';
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+[[nodiscard]] bool IsConsole(HANDLE handle) noexcept
+{
+    DWORD mode = 0;
+    return !IsMissing(handle) && GetConsoleMode(handle, &mode) != 0;
 }
 
 void WriteAll(HANDLE handle, std::string_view bytes, std::string_view what)
 {
+    // A process started without this stream has no handle for it.
+    if (IsMissing(handle)) {
+        throw IoError(Failure("cannot write", what, ERROR_INVALID_HANDLE));
+    }
     while (!bytes.empty()) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMaxChunk));
@@ -55,9 +68,8 @@ public:
 
     std::size_t Read(std::span<char> buffer) override
     {
-        // A process started without standard input has no handle for it: it reads as empty.
-        if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
-            return 0;
+        if (IsMissing(handle_)) {
+            throw IoError(Failure("cannot read", what_, ERROR_INVALID_HANDLE));
         }
         DWORD read = 0;
         const auto chunk = static_cast<DWORD>(std::min(buffer.size(), kMaxChunk));
@@ -89,86 +101,322 @@ private:
     std::string what_;
 };
 
-// Messages for a person: a console shows UTF-16 correctly whatever its code page; anywhere else
-// they go as UTF-8 bytes.
-class ErrorSink : public ByteSink {
+// Takes UTF-16LE bytes, whole code units and never half a surrogate pair, as Utf16Encoder
+// writes them, and puts them on a console.
+class ConsoleWriter : public ByteSink {
 public:
-    ErrorSink() : handle_(GetStdHandle(STD_ERROR_HANDLE))
-    {
-        DWORD mode = 0;
-        console_ = GetConsoleMode(handle_, &mode) != 0;
-    }
+    ConsoleWriter(HANDLE handle, std::string what) : handle_(handle), what_(std::move(what)) {}
 
     void Write(std::string_view bytes) override
     {
-        if (!console_) {
-            WriteAll(handle_, bytes, "standard error");
-            return;
+        std::wstring text(bytes.size() / 2, L'\0');
+        std::copy_n(bytes.data(), text.size() * 2, reinterpret_cast<char*>(text.data()));
+        std::wstring_view rest = text;
+        while (!rest.empty()) {
+            DWORD written = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 14));
+            if (!WriteConsoleW(handle_, rest.data(), chunk, &written, nullptr) || written == 0) {
+                throw IoError(Failure("cannot write", what_, GetLastError()));
+            }
+            rest.remove_prefix(written);
         }
-        const std::wstring text = base::ToWide(bytes);
-        DWORD written = 0;
-        WriteConsoleW(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
 
 private:
     HANDLE handle_;
-    bool console_ = false;
+    std::string what_;
 };
 
-class WindowsOutputFile : public OutputFile {
+// UTF-8 text onto a console, as UTF-16, so that it shows right whatever the console's code page.
+class ConsoleSink : public ByteSink {
 public:
-    explicit WindowsOutputFile(const std::string& name)
-        : what_(Quoted(name)), name_(base::ToWide(name))
+    ConsoleSink(HANDLE handle, std::string what)
+        : writer_(handle, std::move(what)), encoder_(writer_, ByteOrder::LittleEndian)
     {
-        const std::size_t separator = name_.find_last_of(L"\\/:");
-        const std::size_t baseStart = separator == std::wstring::npos ? 0 : separator + 1;
-        const std::wstring prefix =
-            name_.substr(0, baseStart) + L"." + name_.substr(baseStart) + L".";
-        // Unique enough among processes; CREATE_NEW makes sure no existing file is taken over.
-        unsigned long long seed = GetTickCount64() * 7919 + GetCurrentProcessId();
-        for (int attempt = 0; attempt < 100; ++attempt, seed = seed * 6364136223846793005ULL + 1) {
-            temporary_ = prefix + std::to_wstring(seed % 1000000) + L".tmp";
-            handle_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle_ != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+    }
+
+    void Write(std::string_view bytes) override
+    {
+        encoder_.Write(bytes);
+        encoder_.Drain();
+    }
+
+private:
+    ConsoleWriter writer_;
+    Utf16Encoder encoder_;
+};
+
+// What is typed on a console, as UTF-16LE bytes. Ctrl+Z ends the input, as it does for every
+// console program; what comes after it is dropped.
+class ConsoleReader : public ByteSource {
+public:
+    explicit ConsoleReader(HANDLE handle) : handle_(handle) {}
+
+    std::size_t Read(std::span<char> buffer) override
+    {
+        const std::size_t units = buffer.size() / 2;
+        if (ended_ || units == 0) {
+            return 0;
+        }
+        std::wstring text(std::min<std::size_t>(units, 4096), L'\0');
+        DWORD read = 0;
+        if (!ReadConsoleW(handle_, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
+            throw IoError(Failure("cannot read", "standard input", GetLastError()));
+        }
+        text.resize(read);
+        if (const std::size_t end = text.find(L'\x1A'); end != std::wstring::npos) {
+            text.resize(end);
+            ended_ = true;
+        }
+        // Nothing typed but the end: give the caller the end, not an empty read in the middle.
+        if (text.empty()) {
+            ended_ = true;
+            return 0;
+        }
+        std::copy_n(reinterpret_cast<const char*>(text.data()), text.size() * 2, buffer.data());
+        return text.size() * 2;
+    }
+
+private:
+    HANDLE handle_;
+    bool ended_ = false;
+};
+
+class ConsoleSource : public ByteSource {
+public:
+    explicit ConsoleSource(HANDLE handle)
+        : reader_(handle), decoder_(reader_, ByteOrder::LittleEndian)
+    {
+    }
+
+    std::size_t Read(std::span<char> buffer) override { return decoder_.Read(buffer); }
+
+private:
+    ConsoleReader reader_;
+    Utf16Decoder decoder_;
+};
+
+// The temporary file of -o and the console's interrupts: Ctrl+C, Ctrl+Break and closing the
+// console end the program on a thread of their own. The temporary file is marked for deletion
+// as soon as it exists, so that however the process ends, its last handle going removes it;
+// Commit() takes the mark off just before the file takes the target's name, under this lock,
+// which an interrupt waits for so that it ends the program before or after, never during.
+CRITICAL_SECTION g_commitLock;
+
+BOOL WINAPI WaitForCommit(DWORD /*event*/)
+{
+    EnterCriticalSection(&g_commitLock);
+    LeaveCriticalSection(&g_commitLock);
+    // The default handling goes on: the process ends.
+    return FALSE;
+}
+
+void InstallInterruptHandler()
+{
+    static const bool installed = [] {
+        InitializeCriticalSection(&g_commitLock);
+        SetConsoleCtrlHandler(WaitForCommit, TRUE);
+        return true;
+    }();
+    (void)installed;
+}
+
+[[nodiscard]] bool MarkForDeletion(HANDLE handle, bool remove) noexcept
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Written straight through: a device such as NUL or CON, or a pipe.
+class StreamOutput : public OutputFile {
+public:
+    StreamOutput(HANDLE handle, std::string what) : handle_(handle), what_(std::move(what)) {}
+    StreamOutput(const StreamOutput&) = delete;
+    StreamOutput& operator=(const StreamOutput&) = delete;
+    ~StreamOutput() override { CloseHandle(handle_); }
+
+    void Write(std::string_view bytes) override { WriteAll(handle_, bytes, what_); }
+    [[nodiscard]] bool WritesThrough() const noexcept override { return true; }
+    void Commit() override {}
+
+private:
+    HANDLE handle_;
+    std::string what_;
+};
+
+[[nodiscard]] std::wstring DirectoryPrefix(const std::wstring& path)
+{
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// A path as a person writes it: without the \\?\ that GetFinalPathNameByHandleW puts first.
+[[nodiscard]] std::string ShownPath(std::wstring_view path)
+{
+    constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+    if (path.starts_with(kLongPrefix)) {
+        path.remove_prefix(kLongPrefix.size());
+    }
+    return base::ToUtf8(path);
+}
+
+// A regular file replaced whole: written under a temporary name beside the file the name leads
+// to, and put in its place with ReplaceFileW, which keeps the old file's ACL and attributes.
+class ReplacingOutput : public OutputFile {
+public:
+    ReplacingOutput(const std::string& name, std::wstring target, bool exists)
+        : what_(Quoted(name)), target_(std::move(target)), exists_(exists)
+    {
+        InstallInterruptHandler();
+        const std::wstring prefix = DirectoryPrefix(target_) + L".morvelin-";
+        auto seed = static_cast<unsigned long long>(
+                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (static_cast<unsigned long long>(GetCurrentProcessId()) << 20);
+        DWORD error = ERROR_SUCCESS;
+        for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
+            constexpr std::wstring_view kLetters = L"abcdefghijklmnopqrstuvwxyz0123456789";
+            std::wstring suffix;
+            for (int i = 0; i < 6; ++i) {
+                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                suffix += kLetters[static_cast<std::size_t>((seed >> 33) % kLetters.size())];
+            }
+            temporary_ = prefix + suffix + L".tmp";
+            handle_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            error = GetLastError();
+            if (handle_ == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) {
                 break;
             }
         }
         if (handle_ == INVALID_HANDLE_VALUE) {
-            throw IoError(Failure("cannot write", what_, GetLastError()));
+            if (!exists_) {
+                throw IoError(Failure("cannot create", what_, error));
+            }
+            throw IoError(
+                "cannot replace " + what_ + ": no new file can be made in its directory " +
+                Quoted(ShownPath(DirectoryPrefix(target_))) + ": " + base::SystemErrorText(error));
         }
+        markedForDeletion_ = MarkForDeletion(handle_, true);
     }
-    WindowsOutputFile(const WindowsOutputFile&) = delete;
-    WindowsOutputFile& operator=(const WindowsOutputFile&) = delete;
-    ~WindowsOutputFile() override
+    ReplacingOutput(const ReplacingOutput&) = delete;
+    ReplacingOutput& operator=(const ReplacingOutput&) = delete;
+    ~ReplacingOutput() override
     {
         if (handle_ != INVALID_HANDLE_VALUE) {
             CloseHandle(handle_);
         }
-        if (!committed_) {
+        if (!committed_ && !markedForDeletion_) {
             DeleteFileW(temporary_.c_str());
         }
     }
 
     void Write(std::string_view bytes) override { WriteAll(handle_, bytes, what_); }
+    [[nodiscard]] bool WritesThrough() const noexcept override { return false; }
 
     void Commit() override
     {
-        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-        if (!CloseHandle(handle) ||
-            !MoveFileExW(temporary_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        // On disk before it takes the name, so that a crash leaves the old file or the new one.
+        if (!FlushFileBuffers(handle_)) {
             throw IoError(Failure("cannot write", what_, GetLastError()));
         }
-        committed_ = true;
+        EnterCriticalSection(&g_commitLock);
+        const DWORD error = Replace();
+        LeaveCriticalSection(&g_commitLock);
+        if (error != ERROR_SUCCESS) {
+            throw IoError(Failure("cannot replace", what_, error));
+        }
     }
 
 private:
+    // Returns the error that stopped it, the temporary file removed.
+    DWORD Replace()
+    {
+        if (markedForDeletion_ && !MarkForDeletion(handle_, false)) {
+            return GetLastError();
+        }
+        markedForDeletion_ = false;
+        CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        BOOL replaced = FALSE;
+        if (exists_) {
+            replaced = ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                    nullptr, nullptr);
+        }
+        // A file that is not there (any more) has nothing to keep.
+        if (!replaced && (!exists_ || GetLastError() == ERROR_FILE_NOT_FOUND)) {
+            replaced = MoveFileExW(temporary_.c_str(), target_.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        }
+        if (!replaced) {
+            const DWORD error = GetLastError();
+            DeleteFileW(temporary_.c_str());
+            return error;
+        }
+        committed_ = true;
+        return ERROR_SUCCESS;
+    }
+
     std::string what_;
-    std::wstring name_;
+    std::wstring target_;
+    bool exists_;
     std::wstring temporary_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool markedForDeletion_ = false;
     bool committed_ = false;
 };
+
+// The name of the file `handle` is open on, links followed; empty when the system cannot say.
+[[nodiscard]] std::wstring FinalPath(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    while (true) {
+        const DWORD size =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+        if (size == 0) {
+            return {};
+        }
+        if (size < path.size()) {
+            path.resize(size);
+            return path;
+        }
+        path.resize(size);
+    }
+}
+
+// Windows' own wildcard match of FindFirstFileW also matches the short 8.3 names (*.txt finds
+// "notes.txt1" as NOTES~1.TXT); the names are matched again, as they are shown, with this.
+[[nodiscard]] bool Matches(std::wstring_view pattern, std::wstring_view name)
+{
+    std::wstring upperPattern(pattern);
+    std::wstring upperName(name);
+    CharUpperBuffW(upperPattern.data(), static_cast<DWORD>(upperPattern.size()));
+    CharUpperBuffW(upperName.data(), static_cast<DWORD>(upperName.size()));
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::wstring::npos;
+    std::size_t resume = 0;
+    while (n < upperName.size()) {
+        if (p < upperPattern.size() &&
+            (upperPattern[p] == L'?' || upperPattern[p] == upperName[n])) {
+            ++p;
+            ++n;
+        } else if (p < upperPattern.size() && upperPattern[p] == L'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::wstring::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < upperPattern.size() && upperPattern[p] == L'*') {
+        ++p;
+    }
+    return p == upperPattern.size();
+}
 
 }  // namespace
 
@@ -183,25 +431,112 @@ std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
     return std::make_unique<HandleSource>(handle, Quoted(name), true);
 }
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& name)
+std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
 {
-    return std::make_unique<WindowsOutputFile>(name);
+    if (name.empty()) {
+        throw IoError(Failure("cannot write", Quoted(name), ERROR_INVALID_NAME));
+    }
+    const std::wstring wide = base::ToWide(name);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw IoError("cannot write " + Quoted(name) + ": it is a directory");
+    }
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            throw IoError(Failure("cannot write", Quoted(name), error));
+        }
+        return std::make_unique<ReplacingOutput>(name, wide, false);
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return std::make_unique<StreamOutput>(handle, Quoted(name));
+    }
+    // Through a symbolic link, the file it leads to is replaced and the link stays.
+    std::wstring target = FinalPath(handle);
+    CloseHandle(handle);
+    if (target.empty()) {
+        target = wide;
+    }
+    return std::make_unique<ReplacingOutput>(name, std::move(target), true);
 }
+
+void GuardStandardStreams() {}
 
 ByteSource& StandardInput()
 {
-    static HandleSource input(GetStdHandle(STD_INPUT_HANDLE), "standard input", false);
+    static const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (IsConsole(handle)) {
+        static ConsoleSource console(handle);
+        return console;
+    }
+    static HandleSource input(handle, "standard input", false);
     return input;
 }
 
 ByteSink& StandardOutput()
 {
-    static HandleSink output(GetStdHandle(STD_OUTPUT_HANDLE), "standard output");
+    static const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (IsConsole(handle)) {
+        static ConsoleSink console(handle, "standard output");
+        return console;
+    }
+    static HandleSink output(handle, "standard output");
     return output;
 }
 
 ByteSink& StandardError()
 {
-    static ErrorSink error;
+    static const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (IsConsole(handle)) {
+        static ConsoleSink console(handle, "standard error");
+        return console;
+    }
+    static HandleSink error(handle, "standard error");
     return error;
+}
+
+bool StandardInputIsConsole() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+
+bool StandardOutputIsConsole() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+std::vector<std::string> ExpandFileArgument(const std::string& argument)
+{
+    if (argument.find_first_of("*?") == std::string::npos) {
+        return {argument};
+    }
+    const std::wstring pattern = base::ToWide(argument);
+    const std::wstring directory = DirectoryPrefix(pattern);
+    const std::wstring_view namePattern = std::wstring_view(pattern).substr(directory.size());
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    std::vector<std::wstring> names;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                Matches(namePattern, found.cFileName)) {
+                names.emplace_back(found.cFileName);
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        throw IoError(Failure("cannot open", Quoted(argument), error));
+    }
+    if (names.empty()) {
+        throw IoError("no file matches " + Quoted(argument));
+    }
+    // As a person reads a listing: letters in either case together, then by case.
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        const int folded = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                static_cast<int>(b.size()), TRUE);
+        return folded != CSTR_EQUAL ? folded == CSTR_LESS_THAN : a < b;
+    });
+    std::vector<std::string> expanded;
+    for (const std::wstring& each : names) {
+        expanded.push_back(base::ToUtf8(directory + each));
+    }
+    return expanded;
 }

@@ -4,6 +4,17 @@
 #include "cli/file_stream.h"
 #include "cli/program.h"
 
+namespace {
+
+[[nodiscard]] int Run(const std::vector<std::string>& arguments)
+{
+    GuardStandardStreams();
+    return RunProgram(arguments, {StandardInput(), StandardOutput(), StandardError(),
+                                  StandardInputIsConsole(), StandardOutputIsConsole()});
+}
+
+}  // namespace
+
 #ifdef _WIN32
 #include "base/wide_text.h"
 
@@ -15,12 +26,8 @@ int wmain(int argc, wchar_t** argv)
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(base::ToUtf8(argv[i]));
     }
-    return RunProgram(arguments, {StandardInput(), StandardOutput(), StandardError()});
+    return Run(arguments);
 }
 #else
-int main(int argc, char** argv)
-{
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return RunProgram(arguments, {StandardInput(), StandardOutput(), StandardError()});
-}
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
 #endif

@@ -11,6 +11,11 @@ struct StandardStreams {
     ByteSource& input;
     ByteSink& output;
     ByteSink& error;
+    // A console, which gives and takes UTF-8 text (see StandardInputIsConsole) rather than the
+    // bytes of a file: what is read from it is text whatever the encoding of the files, and what
+    // is written to it is converted to UTF-8 from the encoding of the file it comes from.
+    bool inputIsConsole = false;
+    bool outputIsConsole = false;
 };
 
 enum ExitStatus : int {

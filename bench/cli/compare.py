@@ -18,6 +18,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 INSERTION = "[Ж]"
@@ -132,11 +133,57 @@ def main():
             os.remove(output_path)
             os.remove(reference_path)
 
+    time_tmpfs_output(args.cli, args.data, args.runs)
     check_memory(args.cli, args.data)
 
     if mismatched:
         sys.exit("peers that count code points disagree with morvelin-cli: " +
                  "; ".join(mismatched))
+
+
+def time_tmpfs_output(cli, data, runs):
+    """Times morvelin-cli writing a file on tmpfs, to standard output and with -o (a temporary
+    file, flushed and renamed over the target), beside cat; the input is on tmpfs too, so that
+    no disk is timed."""
+    if not os.path.isdir("/dev/shm"):
+        print("\nno tmpfs at /dev/shm: output to tmpfs not timed")
+        return
+    scratch = tempfile.mkdtemp(dir="/dev/shm", prefix="morvelin-bench-")
+    try:
+        for input_name in INPUTS:
+            path = shutil.copy(os.path.join(data, input_name), scratch)
+            out = os.path.join(scratch, "out.txt")
+            piped = os.path.join(scratch, "piped.txt")
+            tools = {
+                "cat": (["cat", path], piped),
+                "morvelin-cli": ([cli, "-p", "3", "-i", INSERTION, path], piped),
+                "morvelin-cli -o": ([cli, "-p", "3", "-i", INSERTION, "-o", out, path],
+                                    os.devnull),
+            }
+            run(tools["morvelin-cli"][0], piped)
+            run(tools["morvelin-cli -o"][0], os.devnull)
+            if read(out) != read(piped):
+                sys.exit("morvelin-cli -o wrote other bytes than to standard output")
+            samples = {name: [] for name in tools}
+            for _ in range(runs):
+                for name, (argv, stdout) in tools.items():
+                    # Dropping the old file is not timed for -o, as the truncation of the file
+                    # the others write is not: it happens before they start.
+                    if stdout == os.devnull and os.path.exists(out):
+                        os.remove(out)
+                    samples[name].append(run(argv, stdout))
+            wall = {name: statistics.median(s[0] for s in got) for name, got in samples.items()}
+            cpu = {name: statistics.median(s[1] for s in got) for name, got in samples.items()}
+            size_mb = os.path.getsize(path) / 1e6
+            print(f"\n{input_name} ({size_mb:.1f} MB) into a file on tmpfs, position 3,"
+                  f" median of {runs} runs")
+            print(f"{'tool':<18}{'median s':>10}{'MB/s':>9}{'x cat':>8}{'CPU s':>8}")
+            for name in tools:
+                print(f"{name:<18}{wall[name]:>10.3f}{size_mb / wall[name]:>9.0f}"
+                      f"{wall[name] / wall['cat']:>8.2f}{cpu[name]:>8.3f}")
+            os.remove(path)
+    finally:
+        shutil.rmtree(scratch)
 
 
 def peak_resident_mb(pid):

@@ -1,6 +1,9 @@
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,8 +12,22 @@
 #include "tests/cli/temp_dir.h"
 #include "tests/table_rows.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "base/wide_text.h"
+#else
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
+
 // The built program as a user runs it: its command line, binary standard streams and exit
-// status. Under Wine only the rows Transform, Cp1251 and BadPosition run (see CMakeLists.txt).
+// status, its files, links and devices, signals, and on Windows its console and wildcards.
+// Under Wine only the rows that show the Windows side run (see CMakeLists.txt).
 
 namespace {
 
@@ -47,37 +64,411 @@ INSTANTIATE_TEST_SUITE_P(Rows, EndToEndTest, testing::Values(
            "ПрЖЖивет\r\nмиЖЖр\n\nabЖЖc", ""},
     RunRow{"Cp1251", {"--encoding", "cp1251", "-p", "2", "-i", "ё"}, "\xCF\xF0\xE8\r\n\r\n", 0,
            "\xCF\xB8\xF0\xE8\r\n\r\n", ""},
+    // A "Unicode" text file as Notepad saves it, and its big-endian twin.
+    RunRow{"Utf16LittleEndian", {"-p", "2", "-i", "Ж"},
+           std::string("\xFF\xFE\x1F\x04\x40\x04\r\0\n\0" "a\0", 12), 0,
+           std::string("\xFF\xFE\x1F\x04\x16\x04\x40\x04\r\0\n\0" "a\0\x16\x04", 16), ""},
+    RunRow{"Utf16BigEndian", {"-e", "UTF-16BE", "-p", "2", "-i", "Ж"},
+           std::string("\xFE\xFF\x04\x1F\x04\x40\0\n", 8), 0,
+           std::string("\xFE\xFF\x04\x1F\x04\x16\x04\x40\0\n", 10), ""},
     RunRow{"BadPosition", {"-p", "1,5", "-i", "X"}, "abc\n", 2, "",
            "'1,5' is not a valid integer value.\n"},
     RunRow{"UnknownOption", {"-p", "1", "-i", "X", "--frobnicate"}, "abc\n", 2, "",
            "morvelin-cli: unknown option '--frobnicate'\n"
            "Try 'morvelin-cli --help' for more information.\n"},
+    RunRow{"CyrillicOptionWhole", {"-ж", "-p", "1", "-i", "X"}, "abc\n", 2, "",
+           "morvelin-cli: unknown option '-ж'\n"
+           "Try 'morvelin-cli --help' for more information.\n"},
     RunRow{"Version", {"--version"}, "", 0, "morvelin-cli 1.0\n", ""}),
     RowName());
 // clang-format on
 
-TEST(EndToEndFilesTest, OutputFileIsAllOrNothing)
+class EndToEndFilesTest : public testing::Test {
+protected:
+    // The names in files_ but the ones the test made.
+    [[nodiscard]] std::set<std::string> Leftovers(const std::set<std::string>& made) const
+    {
+        std::set<std::string> names = files_.Names();
+        for (const std::string& name : made) {
+            names.erase(name);
+        }
+        return names;
+    }
+
+    TempDir streams_;
+    TempDir files_;
+};
+
+TEST_F(EndToEndFilesTest, OutputFileIsAllOrNothing)
+{
+    files_.Write("список.txt", "ab\ncd");
+    files_.Write("out.txt", "old\n");
+    const std::string input = files_.Path("список.txt");
+    const std::string output = files_.Path("out.txt");
+    const std::string missing = files_.Path("missing.txt");
+
+    const ProcessOutcome failed =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", output, input, missing}, "", streams_);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.error.starts_with("morvelin-cli: cannot open '" + missing)) << failed.error;
+    EXPECT_EQ(files_.Read("out.txt"), "old\n");
+    EXPECT_EQ(files_.Names(), (std::set<std::string>{"out.txt", "список.txt"}));
+
+    const ProcessOutcome done =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", output, input, "-"}, "ef\n", streams_);
+    EXPECT_EQ(done.status, 0) << done.error;
+    EXPECT_EQ(done.output, "");
+    EXPECT_EQ(files_.Read("out.txt"), "a|b\nc|d\ne|f\n");
+}
+
+TEST_F(EndToEndFilesTest, StandardOutputGoesOnPastAMissingFile)
+{
+    files_.Write("a.txt", "a");
+    files_.Write("b.txt", "b\n");
+    const std::string missing = files_.Path("missing.txt");
+    const ProcessOutcome outcome = RunProcess(
+        kProgram, {"-p", "1", "-i", "> ", files_.Path("a.txt"), missing, files_.Path("b.txt")}, "",
+        streams_);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "> a\n> b\n");
+    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot open '" + missing + "': "))
+        << outcome.error;
+}
+
+// Several hard links to one file: the one named is replaced by a new file, and the others keep
+// the old content, as with sed -i.
+TEST_F(EndToEndFilesTest, HardLinksAreDetached)
+{
+    files_.Write("list.txt", "ab\n");
+    std::filesystem::create_hard_link(std::filesystem::u8path(files_.Path("list.txt")),
+                                      std::filesystem::u8path(files_.Path("other.txt")));
+    const ProcessOutcome outcome = RunProcess(
+        kProgram, {"-p", "2", "-i", "|", "-o", files_.Path("list.txt"), files_.Path("list.txt")},
+        "", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(files_.Read("list.txt"), "a|b\n");
+    EXPECT_EQ(files_.Read("other.txt"), "ab\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(std::filesystem::u8path(files_.Path("list.txt"))),
+              1u);
+    EXPECT_EQ(files_.Names(), (std::set<std::string>{"list.txt", "other.txt"}));
+}
+
+// The temporary name is short: a name as long as the system allows still works.
+TEST_F(EndToEndFilesTest, LongestOutputName)
+{
+    const std::string name = std::string(250, 'x') + ".txt";
+    files_.Write(name, "old\n");
+    const ProcessOutcome outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", files_.Path(name)}, "ab\n", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(files_.Read(name), "a|b\n");
+}
+
+// An interrupt while -o writes its temporary file removes it and leaves the target alone. The
+// program is stopped mid-way through an input that has not ended: its temporary file is there
+// and holds part of the output.
+class EndToEndInterruptTest : public testing::TestWithParam<int> {
+protected:
+    TempDir streams_;
+    TempDir files_;
+};
+
+TEST_P(EndToEndInterruptTest, RemovesTemporaryFile)
+{
+    files_.Write("out.txt", "old\n");
+    RunningProcess program(kProgram, {"-p", "2", "-i", "|", "-o", files_.Path("out.txt")},
+                           streams_);
+    const std::string chunk(1 << 20, 'a');
+    std::set<std::string> names;
+    for (int i = 0; i < 50 && names.size() < 2; ++i) {
+        program.WriteInput(chunk + "\n");
+        names = files_.Names();
+    }
+    ASSERT_EQ(names.size(), 2u) << "no temporary file while the input was read";
+    program.Stop(GetParam());
+    const int status = program.Wait();
+#ifndef _WIN32
+    EXPECT_EQ(status, 128 + GetParam());
+#else
+    EXPECT_NE(status, 0);
+#endif
+    EXPECT_EQ(files_.Names(), (std::set<std::string>{"out.txt"}));
+    EXPECT_EQ(files_.Read("out.txt"), "old\n");
+}
+
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndInterruptTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(sigabbrev_np(row.param));
+                         });
+#else
+// The hardest end a process can have, TerminateProcess, with no handler run: its temporary file
+// goes all the same. (Ctrl+C on its console is EndToEndConsoleTest's.)
+INSTANTIATE_TEST_SUITE_P(Ends, EndToEndInterruptTest, testing::Values(0),
+                         [](const testing::TestParamInfo<int>&) {
+                             return std::string("Terminated");
+                         });
+#endif
+
+#ifdef _WIN32
+
+TEST(EndToEndConsoleTest, ReadsAndWritesConsoleAsText)
+{
+    // The console's code page is 866, in which the UTF-8 bytes of Cyrillic letters are other
+    // letters: only UTF-16 shows them right. A line that begins with Ctrl+Z ends the input.
+    const ConsoleOutcome outcome =
+        RunOnConsole(kProgram, {"-p", "2", "-i", "Ж"}, L"привет\r\x1A\r", 866);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.screen.find("\nпЖривет\n"), std::string::npos) << outcome.screen;
+}
+
+// Ctrl+C while -o writes: the temporary file goes, the target stays as it was, and the program
+// ends rather than take the rest of the input.
+TEST(EndToEndConsoleTest, CtrlCRemovesTemporaryFile)
+{
+    const TempDir files;
+    files.Write("out.txt", "old\n");
+    const ConsoleOutcome outcome =
+        RunOnConsole(kProgram, {"-p", "2", "-i", "Ж", "-o", files.Path("out.txt")}, L"abc\r", 866,
+                     [&] { return files.Names().size() == 2; });
+    EXPECT_NE(outcome.status, -1) << "Ctrl+C did not end the program";
+    EXPECT_EQ(files.Names(), (std::set<std::string>{"out.txt"}));
+    EXPECT_EQ(files.Read("out.txt"), "old\n");
+}
+
+TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
 {
     const TempDir streams;
     const TempDir files;
-    files.Write("список.txt", "ab\ncd");
-    files.Write("out.txt", "old\n");
-    const std::string input = files.Path("список.txt");
-    const std::string output = files.Path("out.txt");
-    const std::string missing = files.Path("missing.txt");
-
-    const ProcessOutcome failed =
-        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", output, input, missing}, "", streams);
-    EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(failed.error.starts_with("morvelin-cli: cannot open '" + missing)) << failed.error;
-    EXPECT_EQ(files.Read("out.txt"), "old\n");
-    EXPECT_EQ(files.Names(), (std::set<std::string>{"out.txt", "список.txt"}));
-
-    const ProcessOutcome done =
-        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", output, input, "-"}, "ef\n", streams);
-    EXPECT_EQ(done.status, 0) << done.error;
-    EXPECT_EQ(done.output, "");
-    EXPECT_EQ(files.Read("out.txt"), "a|b\nc|d\ne|f\n");
+    files.Write("б.txt", "b\n");
+    files.Write("А.txt", "a\n");
+    files.Write("c.txt", "c\n");
+    files.Write("c.txt1", "not matched\n");
+    files.Write("cc.txt", "cc\n");
+    files.MakeDirectory("d.txt");
+    const std::string dir = files.Path("");
+    const ProcessOutcome all =
+        RunProcess(kProgram, {"-p", "1", "-i", "> ", dir + "*.txt"}, "", streams);
+    EXPECT_EQ(all.status, 0) << all.error;
+    EXPECT_EQ(all.output, "> c\n> cc\n> a\n> b\n");
+    const ProcessOutcome one = RunProcess(
+        kProgram, {"-p", "1", "-i", "> ", dir + "?.txt", "-i", "* ", dir + "c?.tx?"}, "", streams);
+    EXPECT_EQ(one.status, 0) << one.error;
+    EXPECT_EQ(one.output, "* c\n* a\n* b\n* cc\n");
+    const ProcessOutcome none =
+        RunProcess(kProgram, {"-p", "1", "-i", "*", dir + "*.csv", dir + "c.txt"}, "", streams);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output, "*c\n");
+    EXPECT_EQ(none.error, "morvelin-cli: no file matches '" + dir + "*.csv'\n");
 }
+
+#else
+
+// The standard descriptors a program may be started without: their numbers go to no file.
+TEST_F(EndToEndFilesTest, ClosedStandardStreams)
+{
+    files_.Write("keep.txt", "precious\n");
+    const std::string keep = files_.Path("keep.txt");
+    const ProcessOutcome noInput =
+        RunProcess(kProgram, {"-p", "1", "-i", "X", "-o", keep}, "", streams_, {{0}, {}});
+    EXPECT_EQ(noInput.status, 1);
+    EXPECT_EQ(noInput.error, "morvelin-cli: cannot read standard input: Bad file descriptor\n");
+    EXPECT_EQ(files_.Read("keep.txt"), "precious\n");
+
+    const ProcessOutcome noOutput =
+        RunProcess(kProgram, {"-p", "1", "-i", "X", keep}, "", streams_, {{1}, {}});
+    EXPECT_EQ(noOutput.status, 1);
+    EXPECT_EQ(noOutput.error, "morvelin-cli: cannot write standard output: Bad file descriptor\n");
+    EXPECT_EQ(files_.Read("keep.txt"), "precious\n");
+
+    // The FIFO would take number 2 and get the message about the missing file in its text.
+    ASSERT_EQ(::mkfifo(files_.Path("fifo").c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = files_.Read("fifo"); });
+    const ProcessOutcome noError = RunProcess(
+        kProgram, {"-p", "1", "-i", "X", "-o", files_.Path("fifo"), keep, files_.Path("no"), keep},
+        "", streams_, {{2}, {}});
+    reader.join();
+    EXPECT_EQ(noError.status, 1);
+    EXPECT_EQ(read, "Xprecious\nXprecious\n");
+}
+
+struct StatusOf {
+    explicit StatusOf(const std::string& path) { valid = ::lstat(path.c_str(), &status) == 0; }
+    bool valid;
+    struct stat status {};
+};
+
+// Anything that is not a regular file is written straight through and stays what it is.
+TEST_F(EndToEndFilesTest, OutputThatIsNoRegularFile)
+{
+    files_.Write("in.txt", "ab\n");
+    const std::string input = files_.Path("in.txt");
+
+    // A private /dev/null, so that a failure cannot replace the system's.
+    const std::string null = files_.Path("null");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const ProcessOutcome outcome =
+            RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", null, input}, "", streams_);
+        EXPECT_EQ(outcome.status, 0) << outcome.error;
+        EXPECT_TRUE(S_ISCHR(StatusOf(null).status.st_mode));
+    }
+
+    const std::string fifo = files_.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = files_.Read("fifo"); });
+    const ProcessOutcome toFifo =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", fifo, input}, "", streams_);
+    reader.join();
+    EXPECT_EQ(toFifo.status, 0) << toFifo.error;
+    EXPECT_EQ(read, "a|b\n");
+    EXPECT_TRUE(S_ISFIFO(StatusOf(fifo).status.st_mode));
+
+    // The names of a descriptor, here of standard output, which is a regular file: written
+    // through, with no temporary file beside it.
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const ProcessOutcome outcome =
+            RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", name, input}, "", streams_);
+        EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.error;
+        EXPECT_EQ(outcome.output, "a|b\n") << name;
+        EXPECT_EQ(streams_.Names(),
+                  (std::set<std::string>{"child-stdin", "child-stdout", "child-stderr"}));
+    }
+
+    // A process substitution: a pipe named /dev/fd/N.
+    const ProcessOutcome substituted = RunProcess(
+        "/bin/bash",
+        {"-c", "\"$0\" -p 2 -i '|' -o >(cat > \"$2\") \"$1\"; status=$?; wait; exit $status",
+         kProgram, input, files_.Path("from-pipe.txt")},
+        "", streams_);
+    EXPECT_EQ(substituted.status, 0) << substituted.error;
+    EXPECT_EQ(files_.Read("from-pipe.txt"), "a|b\n");
+    EXPECT_EQ(Leftovers({"in.txt", "null", "fifo", "from-pipe.txt"}), std::set<std::string>{});
+}
+
+// Through a symbolic link the file it leads to is replaced, in its own directory, and the link
+// stays; a link to nothing gets its file made.
+TEST_F(EndToEndFilesTest, OutputThroughSymbolicLinks)
+{
+    files_.MakeDirectory("real");
+    files_.MakeDirectory("links");
+    files_.Write("real/list.txt", "ab\n");
+    ASSERT_EQ(::symlink("../real/list.txt", files_.Path("links/first").c_str()), 0);
+    ASSERT_EQ(::symlink("first", files_.Path("links/second").c_str()), 0);
+    ASSERT_EQ(::symlink("../real/new.txt", files_.Path("links/dangling").c_str()), 0);
+    const std::string second = files_.Path("links/second");
+    ProcessOutcome outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", second, second}, "", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(files_.Read("real/list.txt"), "a|b\n");
+    EXPECT_TRUE(S_ISLNK(StatusOf(second).status.st_mode));
+    EXPECT_TRUE(S_ISLNK(StatusOf(files_.Path("links/first")).status.st_mode));
+
+    outcome = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", files_.Path("links/dangling")},
+                         "cd\n", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(files_.Read("real/new.txt"), "c|d\n");
+    EXPECT_TRUE(S_ISLNK(StatusOf(files_.Path("links/dangling")).status.st_mode));
+    std::set<std::string> inReal;
+    for (const auto& entry : std::filesystem::directory_iterator(files_.Path("real"))) {
+        inReal.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(inReal, (std::set<std::string>{"list.txt", "new.txt"}));
+}
+
+constexpr unsigned kNobody = 65534;
+
+// A copy of the program that any user may run, wherever the build tree is.
+[[nodiscard]] std::string ProgramForAnyone(const TempDir& dir)
+{
+    const std::string copy = dir.Path("morvelin-cli");
+    std::filesystem::copy_file(kProgram, copy, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), 0755);
+    return copy;
+}
+
+// Owner, group and mode stay; only the superuser can keep another user's ownership.
+TEST_F(EndToEndFilesTest, ReplacedFileKeepsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user takes root";
+    }
+    files_.Write("out.txt", "old\n");
+    const std::string out = files_.Path("out.txt");
+    ASSERT_EQ(::chown(out.c_str(), 12345, 23456), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
+    ProcessOutcome outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    struct stat status = StatusOf(out).status;
+    EXPECT_EQ(status.st_uid, 12345u);
+    EXPECT_EQ(status.st_gid, 23456u);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+
+    // Run as nobody, in a directory anyone may write: the file becomes nobody's, silently, and
+    // keeps its mode.
+    ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0646), 0);
+    outcome = RunProcess(ProgramForAnyone(streams_), {"-p", "2", "-i", "|", "-o", out}, "cd\n",
+                         streams_, {{}, kNobody});
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(files_.Read("out.txt"), "c|d\n");
+    status = StatusOf(out).status;
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_EQ(status.st_mode & 07777, 0646u);
+}
+
+// A file that may be written in a directory that takes no new file: the message says that it is
+// the directory.
+TEST_F(EndToEndFilesTest, ReadOnlyDirectoryIsNamed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "running the program as another user takes root";
+    }
+    files_.MakeDirectory("locked");
+    files_.Write("locked/out.txt", "old\n");
+    const std::string out = files_.Path("locked/out.txt");
+    ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(files_.Path("locked").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(files_.Path("").c_str(), 0755), 0);
+    const ProcessOutcome outcome =
+        RunProcess(ProgramForAnyone(streams_), {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_,
+                   {{}, kNobody});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot replace '" + out +
+                                 "': no new file can be made in its directory '" +
+                                 files_.Path("locked") + "': Permission denied\n");
+    EXPECT_EQ(files_.Read("locked/out.txt"), "old\n");
+    ::chmod(files_.Path("locked").c_str(), 0755);
+}
+
+// The new file is on disk before it takes the name, and the directory after: seen through
+// strace, where it is installed.
+TEST_F(EndToEndFilesTest, OutputFileIsSyncedBeforeAndAfterTheRename)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const std::string trace = files_.Path("trace");
+    // LeakSanitizer, in the sanitized build, cannot work under ptrace.
+    const ProcessOutcome outcome =
+        RunProcess("/usr/bin/env",
+                   {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-e",
+                    "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace, kProgram, "-p",
+                    "2", "-i", "|", "-o", files_.Path("out.txt")},
+                   "ab\n", streams_);
+    ASSERT_EQ(outcome.status, 0) << outcome.error;
+    std::vector<std::string> calls;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        calls.push_back(line.substr(0, line.find('(')));
+    }
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"fsync", "rename", "fsync", "+++ exited with 0 +++"}));
+}
+
+#endif
 
 }  // namespace

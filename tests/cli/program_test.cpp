@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/byte_stream.h"
 #include "cli/program.h"
 #include "tests/cli/string_streams.h"
 #include "tests/cli/temp_dir.h"
@@ -25,14 +27,35 @@ struct Outcome {
     bool inputRead;
 };
 
-[[nodiscard]] Outcome RunCli(const std::vector<std::string>& arguments, std::string_view input = "")
+[[nodiscard]] Outcome RunCli(const std::vector<std::string>& arguments, std::string_view input = "",
+                             bool consoles = false)
 {
     StringSource in(input);
     StringSink out;
     StringSink err;
-    const int status = RunProgram(arguments, {in, out, err});
+    const int status = RunProgram(arguments, {in, out, err, consoles, consoles});
     return {status, out.text, err.text, in.Reads() != 0};
 }
+
+// Standard input that fails after handing out its text.
+class FailingSource : public ByteSource {
+public:
+    explicit FailingSource(std::string_view text) : text_(text) {}
+
+    std::size_t Read(std::span<char> buffer) override
+    {
+        if (text_.empty()) {
+            throw IoError("cannot read standard input: Input/output error");
+        }
+        const std::size_t size = std::min(buffer.size(), text_.size());
+        std::copy_n(text_.data(), size, buffer.data());
+        text_.remove_prefix(size);
+        return size;
+    }
+
+private:
+    std::string_view text_;
+};
 
 // One line of every byte value that is not a line break, with `insertion` after the first `at`.
 [[nodiscard]] std::string AllBytesLine(std::size_t at = 0, std::string_view insertion = "")
@@ -120,10 +143,40 @@ INSTANTIATE_TEST_SUITE_P(Encodings, TransformTest, testing::Values(
     TransformRow{"Utf8Named", {"--encoding", "UTF-8", "-p", "2", "-i", "|"}, "Жa\n", "Ж|a\n"},
     TransformRow{"BomKeptNotCounted", {"-p", "1", "-i", "|"}, "\xEF\xBB\xBFабв\n",
                  "\xEF\xBB\xBF|абв\n"},
-    TransformRow{"InvalidBytesCountOne", {"-p", "3", "-i", "|"}, "\xFF\xFE" "ab\n",
-                 "\xFF\xFE|ab\n"},
+    TransformRow{"InvalidBytesCountOne", {"-p", "3", "-i", "|"}, "\xFF\xC0" "ab\n",
+                 "\xFF\xC0|ab\n"},
     TransformRow{"TruncatedSequenceCountsOne", {"-p", "2", "-i", "|"}, "\xD0" "a\xE2\x82\n",
                  "\xD0|a\xE2\x82\n"}),
+    RowName());
+// clang-format on
+
+// UTF-16 as Notepad writes it: "При\r\nЖ" with a byte-order mark, in either byte order. A
+// character is a code point, so a surrogate pair (U+1F600 as D83D DE00) counts one.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Utf16, TransformTest, testing::Values(
+    TransformRow{"LittleEndianMark", {"-p", "2", "-i", "Ж"},
+                 std::string("\xFF\xFE\x1F\x04\x40\x04\x38\x04\r\0\n\0\x16\x04", 14),
+                 std::string("\xFF\xFE\x1F\x04\x16\x04\x40\x04\x38\x04\r\0\n\0"
+                             "\x16\x04\x16\x04", 18)},
+    TransformRow{"BigEndianMark", {"-p", "2", "-i", "Ж"},
+                 std::string("\xFE\xFF\x04\x1F\x04\x40\x04\x38\0\r\0\n\x04\x16", 14),
+                 std::string("\xFE\xFF\x04\x1F\x04\x16\x04\x40\x04\x38\0\r\0\n"
+                             "\x04\x16\x04\x16", 18)},
+    TransformRow{"ForcedWithoutMark", {"-e", "UTF-16LE", "-p", "2", "-i", "|"},
+                 std::string("a\0b\0\n\0", 6), std::string("a\0|\0b\0\n\0", 8)},
+    TransformRow{"ForcedBigEndianWithoutMark", {"-e", "utf16be", "-p", "9", "-i", "|"},
+                 std::string("\0a\0\n", 4), std::string("\0a\0|\0\n", 6)},
+    TransformRow{"SurrogatePairCountsOne", {"-p", "2", "-i", "|"},
+                 std::string("\xFF\xFE\x3D\xD8\x00\xDE" "a\0", 8),
+                 std::string("\xFF\xFE\x3D\xD8\x00\xDE|\0a\0", 10)},
+    TransformRow{"LoneSurrogatesPassThrough", {"-p", "1", "-i", "|"},
+                 std::string("\xFF\xFE\x00\xDC" "a\0\x3D\xD8\n\0\x3D\xD8", 12),
+                 std::string("\xFF\xFE|\0\x00\xDC" "a\0\x3D\xD8\n\0|\0\x3D\xD8", 16)},
+    TransformRow{"OddLastByteKept", {"-p", "9", "-i", "|"},
+                 std::string("\xFF\xFE" "a\0\x7F", 5), std::string("\xFF\xFE" "a\0|\0\x7F", 7)},
+    TransformRow{"MarkOnlyIsEmptyText", {"-p", "1", "-i", "|"}, "\xFF\xFE", "\xFF\xFE"},
+    TransformRow{"Cp1251HasNoMarks", {"-e", "cp1251", "-p", "2", "-i", "|"}, "\xFF\xFE\n",
+                 "\xFF|\xFE\n"}),
     RowName());
 // clang-format on
 
@@ -159,6 +212,13 @@ TEST_P(BadPositionTest, FailsBeforeReadingInput)
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.error, "'" + row.positionText + "' is not a valid integer value.\n");
     EXPECT_FALSE(outcome.inputRead);
+}
+
+TEST(ProgramTest, BadPositionIsEscaped)
+{
+    const Outcome outcome = RunCli({"-p", "\x1B[2J\xD0", "-i", "X"}, "abc\n");
+    EXPECT_EQ(outcome.status, kExitUsageError);
+    EXPECT_EQ(outcome.error, "'\\033[2J\\xD0' is not a valid integer value.\n");
 }
 
 // clang-format off
@@ -207,11 +267,20 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest, testing::Values(
     UsageRow{"UnknownLongOption", {"-p", "1", "-i", "X", "--frobnicate"},
              "unknown option '--frobnicate'"},
     UsageRow{"UnknownShortOption", {"-p", "1", "-z", "-i", "X"}, "unknown option '-z'"},
+    UsageRow{"CyrillicOptionWhole", {"-p", "1", "-ж", "-i", "X"}, "unknown option '-ж'"},
+    UsageRow{"ControlCharacterEscaped", {"-p", "1", "-i", "X", "-\x1B"},
+             "unknown option '-\\033'"},
+    UsageRow{"InvalidByteEscaped", {"-p", "1", "-i", "X", "--a\xD0\x7F"},
+             "unknown option '--a\\xD0\\177'"},
+    UsageRow{"C1ControlEscaped", {"-p", "1", "-e", "\xC2\x9B" "31m", "-i", "X"},
+             "unknown encoding '\\xC2\\x9B31m' (use utf-8, cp1251, utf-16le or utf-16be)"},
+    UsageRow{"Utf16CannotHoldInsertion", {"-e", "utf-16le", "-p", "1", "-i", "a\xFF"},
+             "the insertion text cannot be written in UTF-16: it is not UTF-8"},
     UsageRow{"MissingValue", {"-i", "X", "-p"}, "option '-p' needs a value"},
     UsageRow{"MissingLongValue", {"-p", "1", "--insert"}, "option '--insert' needs a value"},
     UsageRow{"ValueForFlag", {"--help=yes"}, "option '--help' takes no value"},
     UsageRow{"UnknownEncoding", {"-p", "1", "-i", "X", "-e", "koi8-r"},
-             "unknown encoding 'koi8-r' (use utf-8 or cp1251)"},
+             "unknown encoding 'koi8-r' (use utf-8, cp1251, utf-16le or utf-16be)"},
     UsageRow{"Cp1251CannotHoldInsertion", {"-e", "cp1251", "-p", "1", "-i", "Ж中"},
              "the insertion text cannot be written in cp1251: '中' (U+4E2D) has no cp1251 code"},
     UsageRow{"Cp1251InsertionNotUtf8", {"-e", "cp1251", "-p", "1", "-i", "a\xFF"},
@@ -256,6 +325,119 @@ TEST_F(ProgramFilesTest, FileThatCannotBeReadIsNamed)
         EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot ")) << outcome.error;
         EXPECT_NE(outcome.error.find("'" + name + "': "), std::string::npos) << outcome.error;
     }
+#ifndef _WIN32
+    const Outcome outcome = RunCli({"-p", "1", "-i", "X", dir_.Path("\x1B]0;x\a\xD0.txt")});
+    EXPECT_NE(outcome.error.find("\\033]0;x\\007\\xD0.txt': "), std::string::npos) << outcome.error;
+#endif
+}
+
+TEST_F(ProgramFilesTest, StandardOutputGoesOnPastFilesThatFail)
+{
+    // The first file is larger than the inserter's buffers, so that a failure after it would
+    // show if what it left buffered were lost.
+    std::string big;
+    while (big.size() < 600'000) {
+        big += "line " + std::to_string(big.size()) + "\n";
+    }
+    dir_.Write("big.txt", big);
+    dir_.Write("last.txt", "z");
+    dir_.MakeDirectory("folder");
+    const std::string missing = dir_.Path("missing.txt");
+    const std::string folder = dir_.Path("folder");
+    const Outcome outcome =
+        RunCli({"-p", "1", "-i", "", dir_.Path("big.txt"), missing, folder, dir_.Path("last.txt")});
+    EXPECT_EQ(outcome.status, kExitIoError);
+    EXPECT_EQ(outcome.output, big + "z");
+    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot open '" + missing + "': "))
+        << outcome.error;
+    EXPECT_NE(outcome.error.find("'" + folder + "': "), std::string::npos) << outcome.error;
+}
+
+// What was read of a file that fails in the middle is written as if the file ended there.
+TEST_F(ProgramFilesTest, InputThatFailsMidwayEndsThere)
+{
+    dir_.Write("a.txt", "a\n");
+    dir_.Write("b.txt", "b\n");
+    FailingSource in("partial line\nhalf");
+    StringSink out;
+    StringSink err;
+    const std::vector<std::string> arguments = {
+        "-p", "1", "-i", "> ", dir_.Path("a.txt"), "-", dir_.Path("b.txt")};
+    EXPECT_EQ(RunProgram(arguments, {in, out, err}), kExitIoError);
+    EXPECT_EQ(out.text, "> a\n> partial line\n> half\n> b\n");
+    EXPECT_EQ(err.text, "morvelin-cli: cannot read standard input: Input/output error\n");
+
+    FailingSource again("partial");
+    dir_.Write("out.txt", "old\n");
+    const std::vector<std::string> toFile = {
+        "-p", "1", "-i", "> ", "-o", dir_.Path("out.txt"), "-", dir_.Path("b.txt")};
+    EXPECT_EQ(RunProgram(toFile, {again, out, err}), kExitIoError);
+    EXPECT_EQ(dir_.Read("out.txt"), "old\n");
+}
+
+TEST_F(ProgramFilesTest, OutputThatCannotBeWrittenFailsBeforeReading)
+{
+    dir_.MakeDirectory("folder");
+    for (const std::string& name : {dir_.Path("folder"), std::string()}) {
+        const Outcome outcome = RunCli({"-p", "1", "-i", "X", "-o", name}, "ab\n");
+        EXPECT_EQ(outcome.status, kExitIoError);
+        EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot write '" + name + "': "))
+            << outcome.error;
+        EXPECT_FALSE(outcome.inputRead);
+    }
+}
+
+// Like cat, each file comes out in its own encoding. The line break added after a file that
+// ends without one ends that file's line, so it is in that file's encoding.
+TEST_F(ProgramFilesTest, EachFileInItsOwnEncoding)
+{
+    const std::string utf16(
+        "\xFF\xFE"
+        "b\0",
+        4);
+    dir_.Write("utf8.txt", "a");
+    dir_.Write("utf16.txt", utf16);
+    const Outcome outcome = RunCli({"-p", "1", "-i", "Ж", dir_.Path("utf8.txt"),
+                                    dir_.Path("utf16.txt"), dir_.Path("utf8.txt")});
+    EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
+    EXPECT_EQ(outcome.output, "Жa\n" +
+                                  std::string("\xFF\xFE\x16\x04"
+                                              "b\0\n\0",
+                                              8) +
+                                  "Жa");
+}
+
+TEST_F(ProgramFilesTest, Utf16FileNeedsUtf8Insertion)
+{
+    dir_.Write("utf16.txt", std::string("\xFF\xFE"
+                                        "b\0",
+                                        4));
+    dir_.Write("utf8.txt", "a\n");
+    const std::string name = dir_.Path("utf16.txt");
+    const Outcome outcome = RunCli({"-p", "1", "-i", "\xFF", name, dir_.Path("utf8.txt")});
+    EXPECT_EQ(outcome.status, kExitIoError);
+    EXPECT_EQ(outcome.output,
+              "\xFF"
+              "a\n");
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot insert into '" + name +
+                                 "': it is UTF-16, and the insertion text is not UTF-8\n");
+}
+
+// A console takes and gives text: what is shown there is UTF-8 whatever the files are in, and
+// what is typed is text, in cp1251 mode converted to it.
+TEST_F(ProgramFilesTest, ConsoleGetsText)
+{
+    dir_.Write("utf16.txt", std::string("\xFF\xFE\x1F\x04\n\0", 6));
+    dir_.Write("cp1251.txt", "\xCF\n");
+    const Outcome utf16 = RunCli({"-p", "2", "-i", "ж", dir_.Path("utf16.txt")}, "", true);
+    EXPECT_EQ(utf16.output, "\xEF\xBB\xBFПж\n");
+    const Outcome cp1251 =
+        RunCli({"-e", "cp1251", "-p", "2", "-i", "ж", dir_.Path("cp1251.txt"), "-"}, "Я中\n", true);
+    EXPECT_EQ(cp1251.output, "Пж\nЯж?\n");
+    const Outcome typedToFile =
+        RunCli({"-e", "cp1251", "-p", "2", "-i", "ж", "-o", dir_.Path("out.txt")}, "Яя\n", true);
+    EXPECT_EQ(typedToFile.status, kExitSuccess);
+    EXPECT_EQ(dir_.Read("out.txt"), "\xDF\xE6\xFF\n");
 }
 
 TEST_F(ProgramFilesTest, OutputFileIsReplacedWhole)
@@ -293,7 +475,7 @@ TEST_F(ProgramFilesTest, OutputIntoMissingDirectoryIsNamed)
     const std::string name = dir_.Path("no such folder/out.txt");
     const Outcome outcome = RunCli({"-p", "2", "-i", "|", "-o", name}, "ab\n");
     EXPECT_EQ(outcome.status, kExitIoError);
-    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot write '" + name + "': "))
+    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot create '" + name + "': "))
         << outcome.error;
 }
 
