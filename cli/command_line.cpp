@@ -18,6 +18,7 @@ constexpr Option kOptions[] = {
     {"insert", 'i', true},
     {"output", 'o', true},
     {"encoding", 'e', true},
+    {"code-points", '\0', false},
     {"help", 'h', false},
     {"version", '\0', false},
 };
@@ -29,17 +30,17 @@ constexpr Option kOptions[] = {
     return result.append(text) + '\'';
 }
 
-[[nodiscard]] TextEncoding ParseEncoding(std::string_view name)
+[[nodiscard]] Encoding ParseEncoding(std::string_view name)
 {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
     if (lower == "utf-8" || lower == "utf8") {
-        return TextEncoding::Utf8;
+        return Encoding::Utf8;
     }
     if (lower == "cp1251" || lower == "windows-1251") {
-        return TextEncoding::SingleByte;
+        return Encoding::Cp1251;
     }
     throw UsageError("unknown encoding " + Quoted(name) + " (use utf-8 or cp1251)");
 }
@@ -64,9 +65,14 @@ constexpr Option kOptions[] = {
         result.command = Command::ShowHelp;
         return false;
     default:
-        result.command = Command::ShowVersion;
-        return false;
+        break;
     }
+    if (option.longName == "code-points") {
+        result.countCodePoints = true;
+        return true;
+    }
+    result.command = Command::ShowVersion;
+    return false;
 }
 
 }  // namespace
@@ -171,11 +177,17 @@ std::string_view HelpText() noexcept
            "  -o, --output=OUTPUT      write OUTPUT instead of standard output; it is\n"
            "                           replaced only once all is written, and left alone\n"
            "                           on failure\n"
-           "  -e, --encoding=ENCODING  utf-8 (default): a character is a code point, and a\n"
-           "                           byte that is not UTF-8 counts as one; cp1251: a\n"
-           "                           character is a byte, and TEXT is converted to cp1251\n"
+           "  -e, --encoding=ENCODING  utf-8 (default), or cp1251: a character is a byte,\n"
+           "                           and TEXT is converted to cp1251\n"
+           "      --code-points        in UTF-8, count code points, as sed, awk and python\n"
+           "                           do, rather than characters as a reader sees them\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
+           "\n"
+           "A character is what a reader sees as one, an extended grapheme cluster: a\n"
+           "letter with its combining marks, a flag, an emoji sequence. So in \"и\xCC\x86ог\",\n"
+           "with й written as и and U+0306, position 2 gives \"и\xCC\x86-ог\", never\n"
+           "\"и-\xCC\x86ог\". A byte that is not UTF-8 counts as one character.\n"
            "\n"
            "Empty lines stay as they are. Line breaks, LF or CR LF, are kept line by line,\n"
            "and no other byte is changed. A UTF-8 byte-order mark opening a file is kept\n"

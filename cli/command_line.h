@@ -7,18 +7,21 @@
 #include <vector>
 
 #include "core/exception.h"
-#include "core/line_insertion.h"
 
 // What the command line of morvelin-cli asks for.
 
 enum class Command { Transform, ShowHelp, ShowVersion };
+
+enum class Encoding { Utf8, Cp1251 };
 
 struct CommandLine {
     Command command = Command::Transform;
     // As given: it is converted, and so checked, only when the program runs.
     std::string positionText;
     std::string insertion;
-    TextEncoding encoding = TextEncoding::Utf8;
+    Encoding encoding = Encoding::Utf8;
+    // In UTF-8: count code points rather than clusters.
+    bool countCodePoints = false;
     // None, or "-": standard output.
     std::optional<std::string> outputFile;
     // None: standard input, for which "-" also stands.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace cp1251 {
 
@@ -31,17 +31,6 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     u'\u0448', u'\u0449', u'\u044A', u'\u044B', u'\u044C', u'\u044D', u'\u044E', u'\u044F',
 };
 
-// The code point of a well-formed sequence of 2 to 4 bytes.
-[[nodiscard]] char32_t Decode(std::string_view sequence) noexcept
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(sequence.data());
-    char32_t value = bytes[0] & (0x7Fu >> sequence.size());
-    for (std::size_t i = 1; i < sequence.size(); ++i) {
-        value = (value << 6) | (bytes[i] & 0x3Fu);
-    }
-    return value;
-}
-
 [[noreturn]] void ThrowUnencodable(std::string_view sequence)
 {
     char text[64];
@@ -51,7 +40,7 @@ constexpr std::array<char16_t, 128> kHighHalf = {
         throw UnencodableError(text);
     }
     std::snprintf(text, sizeof text, "' (U+%04X) has no cp1251 code",
-                  static_cast<unsigned>(Decode(sequence)));
+                  static_cast<unsigned>(utf8::DecodeChar(sequence)));
     std::string message(1, '\'');
     throw UnencodableError(message.append(sequence) + text);
 }
@@ -73,7 +62,7 @@ std::string FromUtf8(std::string_view utf8)
         if (length == 1) {
             ThrowUnencodable(sequence);
         }
-        const char32_t codePoint = Decode(sequence);
+        const char32_t codePoint = utf8::DecodeChar(sequence);
         const auto* found = std::find(kHighHalf.begin(), kHighHalf.end(), codePoint);
         if (found == kHighHalf.end()) {
             ThrowUnencodable(sequence);

@@ -8,7 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/cp1251.h"
 #include "cli/file_stream.h"
-#include "cli/line_inserter.h"
+#include "core/line_inserter.h"
 #include "core/line_insertion.h"
 
 namespace {
@@ -73,7 +73,7 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             return kExitUsageError;
         }
         std::string insertion = commandLine.insertion;
-        if (commandLine.encoding == TextEncoding::SingleByte) {
+        if (commandLine.encoding == Encoding::Cp1251) {
             try {
                 insertion = cp1251::FromUtf8(insertion);
             } catch (const cp1251::UnencodableError& e) {
@@ -83,13 +83,19 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             }
         }
 
+        // In cp1251 every character is one byte, and one cluster.
+        CharacterRule rule =
+            commandLine.countCodePoints ? CharacterRule::CodePoints : CharacterRule::Clusters;
+        if (commandLine.encoding == Encoding::Cp1251) {
+            rule = CharacterRule::Bytes;
+        }
         if (!commandLine.outputFile || *commandLine.outputFile == "-") {
-            LineInserter inserter(position, insertion, commandLine.encoding, streams.output);
+            LineInserter inserter(position, insertion, rule, LineFormat::TextFile, streams.output);
             TransformInputs(commandLine, inserter, streams.input);
             return kExitSuccess;
         }
         const std::unique_ptr<OutputFile> output = OutputFile::Create(*commandLine.outputFile);
-        LineInserter inserter(position, insertion, commandLine.encoding, *output);
+        LineInserter inserter(position, insertion, rule, LineFormat::TextFile, *output);
         TransformInputs(commandLine, inserter, streams.input);
         output->Commit();
         return kExitSuccess;

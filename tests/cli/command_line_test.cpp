@@ -33,7 +33,7 @@ TEST(CommandLineTest, ShortOptionsGroup)
 {
     const CommandLine parsed = Parse({"-p1", "-e", "cp1251", "-ioX", "file"});
     EXPECT_EQ(parsed.insertion, "oX");
-    EXPECT_EQ(parsed.encoding, TextEncoding::SingleByte);
+    EXPECT_EQ(parsed.encoding, Encoding::Cp1251);
     EXPECT_EQ(parsed.inputFiles, (std::vector<std::string>{"file"}));
     EXPECT_EQ(Parse({"-p1", "-hi"}).command, Command::ShowHelp);
 }
