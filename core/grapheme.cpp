@@ -1,0 +1,118 @@
+#include "core/grapheme.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+
+namespace grapheme {
+
+namespace {
+
+#include "core/grapheme_break_table.inc"
+
+constexpr std::uint8_t kPictographic = 0x10;
+constexpr std::uint8_t kControlValue = static_cast<std::uint8_t>(Break::Control);
+
+// The table's value of c: its Break in the low four bits, kPictographic for Extended_Pictographic.
+[[nodiscard]] std::uint8_t ValueOf(char32_t c) noexcept
+{
+    if (c >= 0x110000) {
+        return kControlValue;  // utf8::kNotACodePoint among them
+    }
+    const std::size_t block = kBreakBlockIndex[c >> kBreakBlockShift];
+    constexpr char32_t kMask = (char32_t{1} << kBreakBlockShift) - 1;
+    return kBreakBlocks[block << kBreakBlockShift | (c & kMask)];
+}
+
+[[nodiscard]] constexpr std::uint16_t Bits(std::initializer_list<Break> breaks) noexcept
+{
+    std::uint16_t bits = 0;
+    for (const Break b : breaks) {
+        bits = static_cast<std::uint16_t>(bits | 1U << static_cast<unsigned>(b));
+    }
+    return bits;
+}
+
+// For each Break before a boundary candidate, the Breaks after it that never start a cluster
+// there, whatever came earlier: the rules GB3 and GB6 to GB9b. GB4 and GB5 are the rows and
+// columns left empty for CR, LF and Control; GB11 and GB12/13 look further back.
+constexpr std::uint16_t kMarks =
+    Bits({Break::Extend, Break::ZWJ, Break::SpacingMark});  // GB9, GB9a
+constexpr std::uint16_t kJoinsAfter[] = {
+    /* Other */ kMarks,
+    /* CR */ Bits({Break::LF}),  // GB3
+    /* LF */ 0,
+    /* Control */ 0,
+    /* Extend */ kMarks,
+    /* ZWJ */ kMarks,
+    /* RegionalIndicator */ kMarks,
+    // GB9b
+    /* Prepend */ static_cast<std::uint16_t>(~Bits({Break::CR, Break::LF, Break::Control})),
+    /* SpacingMark */ kMarks,
+    /* L */ kMarks | Bits({Break::L, Break::V, Break::LV, Break::LVT}),  // GB6
+    /* V */ kMarks | Bits({Break::V, Break::T}),                         // GB7
+    /* T */ kMarks | Bits({Break::T}),                                   // GB8
+    /* LV */ kMarks | Bits({Break::V, Break::T}),                        // GB7
+    /* LVT */ kMarks | Bits({Break::T}),                                 // GB8
+};
+static_assert(std::size(kJoinsAfter) == static_cast<std::size_t>(Break::LVT) + 1);
+
+}  // namespace
+
+Properties PropertiesOf(char32_t c) noexcept
+{
+    const std::uint8_t value = ValueOf(c);
+    return {static_cast<Break>(value & ~kPictographic), (value & kPictographic) != 0};
+}
+
+bool Scanner::StartsCluster(char32_t c) noexcept
+{
+    const std::uint8_t value = ValueOf(c);
+    const auto next = static_cast<Break>(value & ~kPictographic);
+    const bool pictographic = (value & kPictographic) != 0;
+
+    bool joins =
+        ((kJoinsAfter[static_cast<std::size_t>(last_)] >> static_cast<unsigned>(next)) & 1U) != 0;
+    // GB11 and GB12/13 come after GB4 and GB5 in the annex, but need not ask again whether `c`
+    // is a control: no Extended_Pictographic code point or regional indicator is one.
+    joins = joins || (pictographic && emoji_ == Emoji::PictographicZwj);
+    joins = joins || (next == Break::RegionalIndicator && oddRegionalIndicators_);
+
+    const bool extendsEmoji =
+        emoji_ == Emoji::Pictographic && (next == Break::Extend || next == Break::ZWJ);
+    if (pictographic) {
+        emoji_ = Emoji::Pictographic;
+    } else if (!extendsEmoji) {
+        emoji_ = Emoji::None;
+    } else if (next == Break::ZWJ) {
+        emoji_ = Emoji::PictographicZwj;
+    }
+    oddRegionalIndicators_ = next == Break::RegionalIndicator && !oddRegionalIndicators_;
+    last_ = next;
+    return !joins;
+}
+
+std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
+                                utf8::Surrogates surrogates) noexcept
+{
+    Scanner scanner;
+    while (offset < s.size()) {
+        const auto lead = static_cast<unsigned char>(s[offset]);
+        std::size_t length = 1;
+        char32_t c = lead;
+        if (lead >= 0x80) {
+            length = utf8::CharLength(s.substr(offset), surrogates);
+            c = utf8::DecodeChar(s.substr(offset, length));
+        }
+        if (scanner.StartsCluster(c)) {
+            if (count == 0) {
+                return offset;
+            }
+            --count;
+        }
+        offset += length;
+    }
+    return s.size();
+}
+
+}  // namespace grapheme

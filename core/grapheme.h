@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "base/utf8.h"
+
+// Extended grapheme clusters (Unicode Standard Annex #29, Unicode 15.0): what a reader sees as
+// one character, such as a letter with its combining marks, a flag, or an emoji sequence.
+namespace grapheme {
+
+// Grapheme_Cluster_Break values of UAX #29 plus Extended_Pictographic as its own flag.
+enum class Break : std::uint8_t {
+    Other,
+    CR,
+    LF,
+    Control,
+    Extend,
+    ZWJ,
+    RegionalIndicator,
+    Prepend,
+    SpacingMark,
+    L,
+    V,
+    T,
+    LV,
+    LVT
+};
+struct Properties {
+    Break gcb;
+    bool extendedPictographic;
+};
+
+// Property lookup for one code point (utf8::kNotACodePoint, a byte that begins no well-formed
+// UTF-8 sequence, is Control, so it is a cluster of its own and breaks on both sides).
+[[nodiscard]] Properties PropertiesOf(char32_t c) noexcept;
+
+// Incremental segmentation: feed the code points of one line in order. The state is a few bytes
+// and is copyable, so it can be carried from one buffer of a stream into the next.
+class Scanner {
+public:
+    // Whether a cluster boundary comes before `c`, given every code point fed since construction
+    // or Reset(). The first code point after construction or Reset() always starts a cluster.
+    bool StartsCluster(char32_t c) noexcept;
+    void Reset() noexcept { *this = Scanner(); }
+
+private:
+    // What the rules need of the text before the next code point: the last code point's
+    // property, whether it ends an emoji sequence that a ZWJ may continue (GB11), and whether it
+    // ends an odd run of regional indicators (GB12, GB13).
+    enum class Emoji : std::uint8_t { None, Pictographic, PictographicZwj };
+    Break last_ = Break::Control;  // breaks before anything, as the start of text does
+    Emoji emoji_ = Emoji::None;
+    bool oddRegionalIndicators_ = false;
+};
+
+// Byte offset just after the first `count` extended grapheme clusters of the line `s`, or
+// s.size() when s holds fewer (and for count >= s.size(), at once). Decoding follows base/utf8.h
+// (`surrogates` as there): a byte that begins no well-formed sequence is a cluster of its own.
+[[nodiscard]] inline std::size_t AdvanceClusters(
+    std::string_view s, std::size_t count,
+    utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept;
+
+// AdvanceClusters for the clusters from s[offset] on, with a cluster starting at s[offset]: the
+// walk behind AdvanceClusters' ASCII run.
+[[nodiscard]] std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
+                                              std::size_t count,
+                                              utf8::Surrogates surrogates) noexcept;
+
+// Whether the `size` bytes at p, size <= 8, are all ASCII other than CR. Each such byte is a
+// cluster of its own when the next one is ASCII too: only CR LF joins two ASCII characters.
+[[nodiscard]] inline bool IsAsciiWithoutCr(const char* p, std::size_t size) noexcept
+{
+    // A byte is flagged when its top bit is set or when it equals CR: x ^ CR is then 0, and
+    // (0 - 1) & ~0 sets the top bit. A borrow only runs upwards from a byte already flagged, so
+    // whether any byte is flagged is exact.
+    const auto flagged = [](std::uint64_t word) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101U;
+        const std::uint64_t x = word ^ (kOnes * '\r');
+        return ((word | ((x - kOnes) & ~x)) & (kOnes * 0x80)) != 0;
+    };
+    if (size >= 4) {
+        // Two words that overlap when size < 8.
+        std::uint32_t front = 0;
+        std::uint32_t back = 0;
+        std::memcpy(&front, p, sizeof front);
+        std::memcpy(&back, p + size - 4, sizeof back);
+        return !flagged(std::uint64_t{front} << 32 | back);
+    }
+    // The bytes past `size` stay 0, which is neither flagged nor CR.
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, size);
+    return !flagged(word);
+}
+
+inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
+                                   utf8::Surrogates surrogates) noexcept
+{
+    // Every cluster takes at least one byte, so asking for as many clusters as there are bytes
+    // reaches the end.
+    if (count >= s.size()) {
+        return s.size();
+    }
+    if (count == 0) {
+        return 0;
+    }
+    // From here the first `count` bytes and the one after them are all in s. Only the clusters
+    // in front of the offset are walked; in a run of ASCII without CR each byte is one, and the
+    // byte after the run ends the last of them unless it begins a mark that joins it.
+    std::size_t ascii = 0;
+    while (count - ascii > 8 && IsAsciiWithoutCr(s.data() + ascii, 8)) {
+        ascii += 8;
+    }
+    if (count - ascii <= 8 && IsAsciiWithoutCr(s.data() + ascii, count - ascii)) {
+        if (static_cast<unsigned char>(s[count]) < 0x80) {
+            return count;
+        }
+        // Such as "e" and U+0301: whether the mark belongs to the last character of the run.
+        return AdvanceClustersFrom(s, count - 1, 1, surrogates);
+    }
+    // The last byte of the run starts a cluster: the byte before it is ASCII other than CR.
+    const std::size_t from = ascii == 0 ? 0 : ascii - 1;
+    return AdvanceClustersFrom(s, from, count - from, surrogates);
+}
+
+}  // namespace grapheme
