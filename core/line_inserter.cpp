@@ -118,9 +118,10 @@ LineInserter::Counter::Step LineInserter::Counter::Walk(std::string_view piece, 
             continue;
         }
 
-        // Printable ASCII after printable ASCII always begins a cluster: nothing joins two such
-        // characters, and nothing that joins a character to the one before it (a prefix, an
-        // emoji sequence, regional indicators) ends in one.
+        // Printable ASCII after printable ASCII always begins a cluster, and the scanner needs
+        // to see only the first of a run: nothing joins two such characters, and what the rules
+        // carry from one character to the next (an emoji sequence, a run of regional
+        // indicators) ends at the first of them alike.
         if (afterPrintableAscii_ && IsPrintableAscii(byte)) {
             if (begun_ == keep) {
                 return {i, true};
@@ -130,12 +131,6 @@ LineInserter::Counter::Step LineInserter::Counter::Walk(std::string_view piece, 
             i += run;
             begun_ += run;
             continue;
-        }
-        if (afterPrintableAscii_) {
-            // The scanner has not seen that run. After printable ASCII it stands as after any
-            // one such character, whatever came before.
-            scanner_.Reset();
-            static_cast<void>(scanner_.StartsCluster(U'a'));
         }
         const std::size_t length = utf8::CharLength(piece.substr(i), surrogates);
         const char32_t c = utf8::DecodeChar(piece.substr(i, length));

@@ -8,7 +8,7 @@
 
 #include "base/utf8.h"
 #include "core/byte_stream.h"
-#include "core/grapheme_stand_in.h"
+#include "core/grapheme.h"
 #include "core/line_insertion.h"
 
 // How the lines of an input are broken, and how they come out.

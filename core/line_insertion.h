@@ -10,7 +10,7 @@
 
 #include "base/utf8.h"
 #include "core/exception.h"
-#include "core/grapheme_stand_in.h"
+#include "core/grapheme.h"
 #include "core/utf8.h"
 
 // Inserting one text into every non-empty line of a list at a character position.

@@ -177,6 +177,15 @@ struct Settings {
     return result;
 }
 
+[[nodiscard]] std::string Repeated(std::string_view text, std::size_t times)
+{
+    std::string result;
+    while (times-- != 0) {
+        result += text;
+    }
+    return result;
+}
+
 struct FilesRow {
     const char* name;
     std::vector<std::string> files;
@@ -245,6 +254,25 @@ INSTANTIATE_TEST_SUITE_P(Files, LineInserterTest, testing::Values(
     FilesRow{"EmptyFileBetween", {"a", "", "b"}, 1, kClusters, "|a\n|b"},
     FilesRow{"NoBreakAfterEmptyLastLine", {"a\n", "b"}, 1, kClusters, "|a\n|b"},
     FilesRow{"CrEndingFileStaysCharacter", {"a\r", "\nb"}, 9, kClusters, "a\r|\n\nb|"}),
+    RowName());
+// clang-format on
+
+// Clusters in lines longer than the smallest buffers, so that the insertion point is counted on
+// from one buffer into the next, with what is known of the cluster carried along.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Clusters, LineInserterTest, testing::Values(
+    FilesRow{"DecomposedLetter", {std::string(40, 'x') + "и\u0306ог\n"}, 42, kClusters,
+             std::string(40, 'x') + "и\u0306|ог\n"},
+    FilesRow{"DecomposedLetterByCodePoints", {std::string(40, 'x') + "и\u0306ог\n"}, 42,
+             kCodePoints, std::string(40, 'x') + "и|\u0306ог\n"},
+    FilesRow{"JoinerAfterAsciiAfterEmoji", {std::string(40, 'x') + "😀ab\u200D😀z\n"}, 44,
+             kClusters, std::string(40, 'x') + "😀ab\u200D|😀z\n"},
+    FilesRow{"FlagAfterAsciiAfterIndicator", {std::string(40, 'x') + "🇷ab🇺🇺z\n"}, 44, kClusters,
+             std::string(40, 'x') + "🇷ab|🇺🇺z\n"},
+    FilesRow{"ZwjSequence", {std::string(30, 'x') + "👨\u200D👩\u200D👧x\r\n"}, 32, kClusters,
+             std::string(30, 'x') + "👨\u200D👩\u200D👧|x\r\n"},
+    FilesRow{"ClusterLongerThanABuffer", {"a" + Repeated("\u0301", 40) + "b\n"}, 2, kClusters,
+             "a" + Repeated("\u0301", 40) + "|b\n"}),
     RowName());
 // clang-format on
 

@@ -92,6 +92,48 @@ INSTANTIATE_TEST_SUITE_P(InvalidUtf8, InsertTextTest, testing::Values(
     RowName());
 // clang-format on
 
+// By clusters the insertion lands after whole characters as a reader sees them; by code points
+// it may split one, as sed, awk and python do.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Clusters, InsertTextTest, testing::Values(
+    InsertRow{"DecomposedShortI", "и\u0306ог", "-", 2, kClusters, "и\u0306-ог"},
+    InsertRow{"DecomposedShortIByCodePoints", "и\u0306ог", "-", 2, kCodePoints, "и-\u0306ог"},
+    InsertRow{"DecomposedShortIByBytes", "и\u0306ог", "-", 2, kBytes, "\xD0-\xB8\u0306ог"},
+    InsertRow{"DecomposedYo", "е\u0308ж", "-", 2, kClusters, "е\u0308-ж"},
+    InsertRow{"AccentedLatinWithTwoMarks", "e\u0301\u0323te", "|", 2, kClusters,
+              "e\u0301\u0323|te"},
+    InsertRow{"MarkAfterLongAsciiRun", "abcdefghijklmnope\u0301x", "|", 18, kClusters,
+              "abcdefghijklmnope\u0301|x"},
+    InsertRow{"Flag", "🇷🇺🇫🇷", "|", 2, kClusters, "🇷🇺|🇫🇷"},
+    InsertRow{"FlagByCodePoints", "🇷🇺🇫🇷", "|", 2, kCodePoints, "🇷|🇺🇫🇷"},
+    InsertRow{"OddRegionalIndicators", "🇷🇺🇫x", "|", 3, kClusters, "🇷🇺🇫|x"},
+    InsertRow{"ZwjFamily", "👨\u200D👩\u200D👧x", "|", 2, kClusters, "👨\u200D👩\u200D👧|x"},
+    InsertRow{"ZwjFamilyByCodePoints", "👨\u200D👩\u200D👧x", "|", 2, kCodePoints,
+              "👨|\u200D👩\u200D👧x"},
+    InsertRow{"SkinTone", "👍🏽x", "|", 2, kClusters, "👍🏽|x"},
+    InsertRow{"Keycap", "1\uFE0F\u20E32", "|", 2, kClusters, "1\uFE0F\u20E3|2"},
+    InsertRow{"HangulJamo", "\u1100\u1161\u11A8\uAC00\u11A8", "|", 2, kClusters,
+              "\u1100\u1161\u11A8|\uAC00\u11A8"},
+    InsertRow{"SpacingMark", "\u0915\u093F\u0924", "|", 2, kClusters, "\u0915\u093F|\u0924"},
+    InsertRow{"Prepend", "\u0600\u0661\u0662", "|", 2, kClusters, "\u0600\u0661|\u0662"},
+    InsertRow{"CrLfIsOne", "a\r\nb", "|", 3, kClusters, "a\r\n|b"},
+    InsertRow{"MarkAfterStrayByteStandsAlone", "\xFF\u0301x", "|", 2, kClusters,
+              "\xFF|\u0301x"}),
+    RowName());
+// clang-format on
+
+// Text converted from UTF-16 may hold a lone surrogate in its 3-byte form: one character, never
+// split, when the caller says so.
+TEST(AdvanceCharacters, TakesALoneSurrogateWholeWhenAccepted)
+{
+    constexpr std::string_view kLine = "\xED\xA0\xBDx";
+    for (const CharacterRule rule : {kClusters, kCodePoints}) {
+        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, utf8::Surrogates::Accept), 3U);
+        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, utf8::Surrogates::Reject), 1U);
+    }
+    EXPECT_EQ(AdvanceCharacters(kLine, 1, kBytes, utf8::Surrogates::Accept), 1U);
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(SingleByte, InsertTextTest, testing::Values(
     InsertRow{"Cp1251Word", "\xF1\xEB\xEE\xE2\xEE", "-", 3, kBytes, "\xF1\xEB-\xEE\xE2\xEE"},
