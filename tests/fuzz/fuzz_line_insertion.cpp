@@ -1,8 +1,8 @@
-// Checks inserting into lines against plain expectations: the insertion lands on a character
-// boundary found by decoding code points by value (not by the byte ranges core uses), every byte
-// of the line survives, InsertIntoLine agrees with InsertText, and InsertIntoLines over a CR LF
-// text, and InsertIntoCrLfText over it, agree with InsertIntoLine applied to the lines of a plain
-// split, failures included.
+// Checks inserting into one line against plain expectations: the insertion lands on a character
+// boundary found by tests/fuzz/character_reference (code points decoded by value, clusters by the
+// slow segmentation), every byte of the line survives, InsertIntoLine agrees with InsertText, and
+// InsertIntoLines over a CR LF text, and InsertIntoCrLfText over it, agree with InsertIntoLine
+// applied to the lines of a plain split, failures included. (fuzz_line_inserter streams.)
 //
 // Input: one byte of flags (the character rule, whether the position text is the insertion),
 // four bytes of position, one byte of insertion length, the insertion, then the line (also read
@@ -19,56 +19,10 @@
 
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
+#include "tests/fuzz/character_reference.h"
 #include "tests/plain_split.h"
 
 namespace {
-
-// Bytes taken by the character at s[i]: a well-formed sequence by value, or one byte.
-std::size_t ReferenceCharBytes(std::string_view s, std::size_t i)
-{
-    const auto lead = static_cast<std::uint8_t>(s[i]);
-    std::size_t length = 1;
-    std::uint32_t codePoint = lead;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        codePoint = lead & 0x1FU;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        codePoint = lead & 0x0FU;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        codePoint = lead & 0x07U;
-    } else {
-        return 1;
-    }
-    if (s.size() - i < length) {
-        return 1;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<std::uint8_t>(s[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 1;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3FU);
-    }
-    constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < kSmallest[length] || surrogate || codePoint > 0x10FFFF) {
-        return 1;
-    }
-    return length;
-}
-
-// Byte offsets at which characters begin, and the end.
-std::vector<std::size_t> Boundaries(std::string_view s, CharacterRule rule)
-{
-    std::vector<std::size_t> offsets{0};
-    for (std::size_t i = 0; i < s.size();) {
-        i += rule == CharacterRule::Bytes ? 1 : ReferenceCharBytes(s, i);
-        offsets.push_back(i);
-    }
-    return offsets;
-}
 
 void Check(bool condition, const char* what)
 {
@@ -114,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view insertion = rest.substr(0, std::min<std::size_t>(data[5], rest.size()));
     const std::string_view line = rest.substr(insertion.size());
 
-    const std::vector<std::size_t> boundaries = Boundaries(line, rule);
+    const std::vector<std::size_t> boundaries =
+        character_reference::CharacterOffsets(line, rule, utf8::Surrogates::Reject);
     const std::int64_t keep = std::clamp<std::int64_t>(
         std::int64_t{position} - 1, 0, static_cast<std::int64_t>(boundaries.size() - 1));
     const std::size_t at = boundaries[static_cast<std::size_t>(keep)];
@@ -144,14 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "InsertIntoLine agrees with InsertText");
     }
 
-    const Outcome oneView = RunInsertIntoLines(
-        line, positionText, insertion, rule, [](std::vector<std::string>& out) {
+    const Outcome oneView =
+        RunInsertIntoLines(line, positionText, insertion, rule, [](std::vector<std::string>& out) {
             return [&out](std::string_view result) { out.emplace_back(result); };
         });
     Check(oneView.lines == reference.lines && oneView.error == reference.error,
           "InsertIntoLines with a one-view sink agrees with InsertIntoLine");
-    const Outcome parts = RunInsertIntoLines(
-        line, positionText, insertion, rule, [](std::vector<std::string>& out) {
+    const Outcome parts =
+        RunInsertIntoLines(line, positionText, insertion, rule, [](std::vector<std::string>& out) {
             return [&out](std::string_view a, std::string_view b, std::string_view c) {
                 out.push_back(std::string(a).append(b).append(c));
             };
