@@ -66,23 +66,6 @@ constexpr std::uint64_t kTopBits = kEachByte * 0x80;
     return run;
 }
 
-// Hands out a piece of memory.
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(std::string_view text) noexcept : text_(text) {}
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        const std::size_t size = std::min(buffer.size(), text_.size());
-        std::memcpy(buffer.data(), text_.data(), size);
-        text_.remove_prefix(size);
-        return size;
-    }
-
-private:
-    std::string_view text_;
-};
-
 }  // namespace
 
 void LineInserter::Counter::Reset() noexcept { *this = Counter(); }

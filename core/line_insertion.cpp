@@ -33,17 +33,6 @@ namespace {
     return -1;
 }
 
-// Appends to a string, which a caller may have reserved room for.
-class AppendingSink : public ByteSink {
-public:
-    explicit AppendingSink(std::string& out) noexcept : out_(out) {}
-
-    void Write(std::string_view bytes) override { out_.append(bytes); }
-
-private:
-    std::string& out_;
-};
-
 }  // namespace
 
 std::int32_t TextToInteger(std::string_view text)

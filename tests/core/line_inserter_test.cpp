@@ -5,8 +5,6 @@
 #include <limits>
 #include <ostream>
 #include <random>
-#include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +13,8 @@
 
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
-#include "tests/plain_split.h"
+#include "tests/chunked_source.h"
+#include "tests/stream_reference.h"
 #include "tests/table_rows.h"
 
 namespace {
@@ -27,44 +26,13 @@ constexpr CharacterRule kCodePoints = CharacterRule::CodePoints;
 constexpr CharacterRule kBytes = CharacterRule::Bytes;
 constexpr LineFormat kTextFile = LineFormat::TextFile;
 constexpr LineFormat kEditBox = LineFormat::EditBox;
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kWhole = std::string_view::npos;
 
-// Hands out its text in reads of at most `chunk` bytes, as a pipe may; once `failAt` bytes are
-// out, the next read throws.
-class ChunkedSource : public ByteSource {
-public:
-    explicit ChunkedSource(std::string_view text, std::size_t chunk = kWhole,
-                           std::size_t failAt = kWhole)
-        : text_(text), chunk_(chunk), failAt_(failAt)
-    {
-    }
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        if (given_ == failAt_) {
-            throw std::runtime_error("read failed");
-        }
-        const std::size_t size = std::min({buffer.size(), text_.size(), chunk_, failAt_ - given_});
-        std::copy_n(text_.data(), size, buffer.data());
-        text_.remove_prefix(size);
-        given_ += size;
-        return size;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t chunk_;
-    std::size_t failAt_;
-    std::size_t given_ = 0;
-};
-
-class TextSink : public ByteSink {
-public:
-    void Write(std::string_view bytes) override { text.append(bytes); }
-
-    std::string text;
-};
+// Reads of at most `chunk` bytes each, failing after `failAt`.
+[[nodiscard]] auto Chunked(std::string_view text, std::size_t chunk, std::size_t failAt = kWhole)
+{
+    return ChunkedSource(text, failAt, [chunk](std::size_t) { return chunk; });
+}
 
 // How the inserter meets its inputs: its buffer size, how many bytes each read brings (kWhole:
 // the input lies in memory and is handed over whole), and whether the caller flushes after each.
@@ -111,18 +79,19 @@ struct Settings {
 [[nodiscard]] std::string Transform(const std::vector<Input>& inputs, const Settings& settings,
                                     Streaming streaming)
 {
-    TextSink sink;
+    std::string out;
+    AppendingSink sink(out);
     LineInserter inserter(settings.position, settings.insertion, settings.rule, settings.format,
                           sink, streaming.bufferSize);
     for (const Input& input : inputs) {
         if (streaming.chunk == kWhole && input.failAt == kWhole) {
             inserter.Transform(std::string_view(input.text), input.surrogates);
         } else {
-            ChunkedSource source(input.text, streaming.chunk, input.failAt);
+            auto source = Chunked(input.text, streaming.chunk, input.failAt);
             try {
                 inserter.Transform(source, input.surrogates);
                 EXPECT_EQ(input.failAt, kWhole) << "no failure";
-            } catch (const std::runtime_error&) {
+            } catch (const ReadFailed&) {
                 EXPECT_NE(input.failAt, kWhole) << "a failure of its own";
             }
         }
@@ -131,50 +100,21 @@ struct Settings {
         }
     }
     inserter.Flush();
-    return sink.text;
+    return out;
 }
 
-// What the inserter must produce, worked out a whole line at a time from a plain split of each
-// input, with no buffers to get wrong.
+// What the inserter must produce, with each insertion point found in the whole line.
 [[nodiscard]] std::string Expected(const std::vector<Input>& inputs, const Settings& settings)
 {
-    const std::size_t keep = CharsBeforeInsertion(settings.position);
-    std::string result;
-    bool lastBreakCrLf = false;
-    bool breakOwed = false;
+    std::vector<StreamInput> views;
     for (const Input& input : inputs) {
-        std::string_view text = std::string_view(input.text).substr(0, input.failAt);
-        if (text.empty()) {
-            continue;
-        }
-        if (breakOwed) {
-            result += lastBreakCrLf ? "\r\n" : "\n";
-            breakOwed = false;
-        }
-        const bool textFile = settings.format == kTextFile;
-        if (textFile && settings.rule != kBytes && text.starts_with(kBom)) {
-            result += kBom;
-            text.remove_prefix(kBom.size());
-        }
-        for (const PlainLine& line : textFile ? PlainLfSplit(text) : PlainCrLfSplit(text)) {
-            if (!line.content.empty()) {
-                const std::size_t at =
-                    AdvanceCharacters(line.content, keep, settings.rule, input.surrogates);
-                result.append(line.content.substr(0, at))
-                    .append(settings.insertion)
-                    .append(line.content.substr(at));
-            }
-            if (!textFile) {
-                result += "\r\n";
-            } else if (line.lineBreak.empty()) {
-                breakOwed = true;
-            } else {
-                result += line.lineBreak;
-                lastBreakCrLf = line.lineBreak == "\r\n";
-            }
-        }
+        views.push_back({input.text, input.failAt, input.surrogates});
     }
-    return result;
+    return ReferenceOutput(
+        views, settings.position, settings.insertion, settings.rule, settings.format,
+        [&settings](std::string_view content, std::size_t keep, utf8::Surrogates surrogates) {
+            return AdvanceCharacters(content, keep, settings.rule, surrogates);
+        });
 }
 
 [[nodiscard]] std::string Repeated(std::string_view text, std::size_t times)
@@ -314,15 +254,16 @@ TEST(LineInserterFailureTest, FailedReadEndsTheInputWhereItStands)
     for (const auto& [text, failAt, written, lineBreak] : cases) {
         for (const Streaming streaming : kStreamings) {
             SCOPED_TRACE(testing::PrintToString(streaming) + ", " + text.substr(0, failAt));
-            TextSink sink;
+            std::string out;
+            AppendingSink sink(out);
             LineInserter inserter(3, "|", kClusters, kTextFile, sink, streaming.bufferSize);
-            ChunkedSource failing(text, streaming.chunk, failAt);
-            EXPECT_THROW(inserter.Transform(failing), std::runtime_error);
-            EXPECT_EQ(sink.text, written);
-            ChunkedSource next("mnop\n", streaming.chunk);
+            auto failing = Chunked(text, streaming.chunk, failAt);
+            EXPECT_THROW(inserter.Transform(failing), ReadFailed);
+            EXPECT_EQ(out, written);
+            auto next = Chunked("mnop\n", streaming.chunk);
             inserter.Transform(next);
             inserter.Flush();
-            EXPECT_EQ(sink.text, written + std::string(lineBreak) + "mn|op\n");
+            EXPECT_EQ(out, written + std::string(lineBreak) + "mn|op\n");
         }
     }
 }
@@ -433,7 +374,7 @@ TEST(LineInserterStreamingTest, WritesWholeBuffers)
         if (inMemory) {
             inserter.Transform(std::string_view(text));
         } else {
-            ChunkedSource source(text);
+            MemorySource source(text);
             inserter.Transform(source);
         }
         inserter.Flush();

@@ -21,4 +21,12 @@ namespace character_reference {
 [[nodiscard]] std::size_t InsertionPoint(std::string_view line, std::size_t keep,
                                          CharacterRule rule, utf8::Surrogates surrogates);
 
+// The rule that the two low bits of a fuzz input's byte name; clusters, the default, twice.
+[[nodiscard]] constexpr CharacterRule RuleOf(unsigned bits) noexcept
+{
+    constexpr CharacterRule kRules[] = {CharacterRule::Clusters, CharacterRule::CodePoints,
+                                        CharacterRule::Bytes, CharacterRule::Clusters};
+    return kRules[bits & 3];
+}
+
 }  // namespace character_reference

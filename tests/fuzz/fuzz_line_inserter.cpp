@@ -18,16 +18,15 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
+#include "tests/chunked_source.h"
 #include "tests/fuzz/character_reference.h"
-#include "tests/plain_split.h"
+#include "tests/stream_reference.h"
 
 namespace {
 
@@ -42,92 +41,14 @@ void Check(bool condition, const char* what)
     }
 }
 
-struct ReadFailed : std::runtime_error {
-    ReadFailed() : std::runtime_error("read failed") {}
-};
-
-struct Input {
-    std::string_view text;
-    // The source throws once this many bytes are out.
-    std::size_t failAt;
-    utf8::Surrogates surrogates;
-};
-
-// Reads of random sizes, and a failure where the input says.
-class RandomSource : public ByteSource {
-public:
-    RandomSource(const Input& input, std::minstd_rand& random)
-        : text_(input.text), failAt_(input.failAt), random_(random)
-    {
-    }
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        if (given_ == failAt_) {
-            throw ReadFailed();
-        }
-        std::size_t size = std::min({buffer.size(), text_.size(), failAt_ - given_});
-        if (random_() % 4 != 0 && size > 1) {
-            size = 1 + random_() % size;
-        }
-        std::copy_n(text_.data(), size, buffer.data());
-        text_.remove_prefix(size);
-        given_ += size;
-        return size;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t failAt_;
-    std::minstd_rand& random_;
-    std::size_t given_ = 0;
-};
-
-class TextSink : public ByteSink {
-public:
-    void Write(std::string_view bytes) override { text.append(bytes); }
-
-    std::string text;
-};
-
-std::string Reference(const std::vector<Input>& inputs, std::int32_t position,
+std::string Reference(const std::vector<StreamInput>& inputs, std::int32_t position,
                       std::string_view insertion, CharacterRule rule, LineFormat format)
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    const std::size_t keep = CharsBeforeInsertion(position);
-    std::string result;
-    std::string_view owed;
-    std::string_view lastBreak = "\n";
-    for (const Input& input : inputs) {
-        std::string_view text = input.text.substr(0, input.failAt);
-        if (text.empty()) {
-            continue;
-        }
-        result += owed;
-        owed = {};
-        const bool textFile = format == LineFormat::TextFile;
-        if (textFile && rule != CharacterRule::Bytes && text.starts_with(kByteOrderMark)) {
-            result += kByteOrderMark;
-            text.remove_prefix(kByteOrderMark.size());
-        }
-        for (const PlainLine& line : textFile ? PlainLfSplit(text) : PlainCrLfSplit(text)) {
-            std::string_view content = line.content;
-            if (!content.empty()) {
-                const std::size_t at =
-                    character_reference::InsertionPoint(content, keep, rule, input.surrogates);
-                result.append(content.substr(0, at)).append(insertion).append(content.substr(at));
-            }
-            if (!textFile) {
-                result += "\r\n";
-            } else if (line.lineBreak.empty()) {
-                owed = lastBreak;
-            } else {
-                result += line.lineBreak;
-                lastBreak = line.lineBreak;
-            }
-        }
-    }
-    return result;
+    return ReferenceOutput(
+        inputs, position, insertion, rule, format,
+        [rule](std::string_view content, std::size_t keep, utf8::Surrogates surrogates) {
+            return character_reference::InsertionPoint(content, keep, rule, surrogates);
+        });
 }
 
 }  // namespace
@@ -137,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 6) {
         return 0;
     }
-    constexpr CharacterRule kRules[] = {CharacterRule::Clusters, CharacterRule::CodePoints,
-                                        CharacterRule::Bytes, CharacterRule::Clusters};
-    const CharacterRule rule = kRules[data[0] & 3];
+    const CharacterRule rule = character_reference::RuleOf(data[0]);
     const LineFormat format = (data[0] & 4) != 0 ? LineFormat::EditBox : LineFormat::TextFile;
     const bool fromMemory = (data[0] & 8) != 0;
     const bool flushEach = (data[0] & 16) != 0;
@@ -156,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest(reinterpret_cast<const char*>(data) + 6, size - 6);
     const std::string_view insertion = rest.substr(0, std::min<std::size_t>(data[5], rest.size()));
 
-    std::vector<Input> inputs;
+    std::vector<StreamInput> inputs;
     std::string_view texts = rest.substr(insertion.size());
     while (true) {
         const std::size_t end = texts.find(kSeparator);
-        Input input{texts.substr(0, end), kWhole, utf8::Surrogates::Reject};
+        StreamInput input{texts.substr(0, end)};
         if (random() % 5 == 0) {
             input.failAt = random() % (input.text.size() + 1);
         }
@@ -174,14 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         texts.remove_prefix(end + 1);
     }
 
-    TextSink sink;
+    std::string out;
+    AppendingSink sink(out);
     LineInserter inserter(position, insertion, rule, format, sink, bufferSize);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Input& input = inputs[i];
+        const StreamInput& input = inputs[i];
         if (fromMemory && input.failAt == kWhole) {
             inserter.Transform(input.text, input.surrogates);
         } else {
-            RandomSource source(input, random);
+            ChunkedSource source(input.text, input.failAt, [&random](std::size_t most) {
+                return random() % 4 == 0 ? most : 1 + random() % most;
+            });
             bool failed = false;
             try {
                 inserter.Transform(source, input.surrogates);
@@ -190,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             Check(failed == (input.failAt != kWhole), "the source's failure, and only it, leaves");
             // All that the inputs gave is out, without a Flush by the caller.
-            const std::vector<Input> done(inputs.data(), inputs.data() + i + 1);
-            Check(!failed || sink.text == Reference(done, position, insertion, rule, format),
+            const std::vector<StreamInput> done(inputs.data(), inputs.data() + i + 1);
+            Check(!failed || out == Reference(done, position, insertion, rule, format),
                   "a failed read leaves its input's lines written and flushed");
         }
         if (flushEach) {
@@ -199,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     inserter.Flush();
-    Check(sink.text == Reference(inputs, position, insertion, rule, format),
+    Check(out == Reference(inputs, position, insertion, rule, format),
           "LineInserter agrees with the plain line split and the reference characters");
     return 0;
 }

@@ -57,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 6) {
         return 0;
     }
-    constexpr CharacterRule kRules[] = {CharacterRule::Clusters, CharacterRule::CodePoints,
-                                        CharacterRule::Bytes, CharacterRule::Clusters};
-    const CharacterRule rule = kRules[data[0] & 3];
+    const CharacterRule rule = character_reference::RuleOf(data[0]);
     const bool positionFromInsertion = (data[0] & 4) != 0;
     const auto position = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
