@@ -134,6 +134,15 @@ TEST(InsertIntoCrLfText, FitsInTheSizeOfTheResult)
     EXPECT_EQ(out.data(), before);
 }
 
+// The window's text comes from UTF-16, where a lone surrogate is one character: it is not cut.
+TEST(InsertIntoCrLfText, TakesALoneSurrogateWholeWhenAccepted)
+{
+    std::string out;
+    InsertIntoCrLfText("\xED\xA0\xBDx\r\n\xED\xB8\x80", "2", "-", out, kClusters,
+                       utf8::Surrogates::Accept);
+    EXPECT_EQ(out, "\xED\xA0\xBD-x\r\n\xED\xB8\x80-\r\n");
+}
+
 // Random texts of the pieces that matter, against InsertIntoLines over the same lines: breaks
 // and characters at any offset of a block, lines of any length, every kind of position, short
 // and long insertions, failures after any number of empty lines. The one-view and the parts
