@@ -14,7 +14,7 @@ constexpr std::uint8_t kPictographic = 0x10;
 constexpr std::uint8_t kControlValue = static_cast<std::uint8_t>(Break::Control);
 
 // The table's value of c: its Break in the low four bits, kPictographic for Extended_Pictographic.
-[[nodiscard]] std::uint8_t ValueOf(char32_t c) noexcept
+[[nodiscard]] inline std::uint8_t ValueOf(char32_t c) noexcept
 {
     if (c >= 0x110000) {
         return kControlValue;  // utf8::kNotACodePoint among them
@@ -55,6 +55,8 @@ constexpr std::uint16_t kJoinsAfter[] = {
     /* LV */ kMarks | Bits({Break::V, Break::T}),                        // GB7
     /* LVT */ kMarks | Bits({Break::T}),                                 // GB8
 };
+constexpr std::uint32_t kPlainValues =
+    Bits({Break::Other, Break::Extend, Break::ZWJ, Break::SpacingMark});
 static_assert(std::size(kJoinsAfter) == static_cast<std::size_t>(Break::LVT) + 1);
 
 }  // namespace
@@ -65,9 +67,10 @@ Properties PropertiesOf(char32_t c) noexcept
     return {static_cast<Break>(value & ~kPictographic), (value & kPictographic) != 0};
 }
 
-bool Scanner::StartsCluster(char32_t c) noexcept
+bool Scanner::StartsCluster(char32_t c) noexcept { return StartsClusterWithValue(ValueOf(c)); }
+
+inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
 {
-    const std::uint8_t value = ValueOf(c);
     const auto next = static_cast<Break>(value & ~kPictographic);
     const bool pictographic = (value & kPictographic) != 0;
 
@@ -95,16 +98,78 @@ bool Scanner::StartsCluster(char32_t c) noexcept
 std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
                                 utf8::Surrogates surrogates) noexcept
 {
-    Scanner scanner;
-    while (offset < s.size()) {
-        const auto lead = static_cast<unsigned char>(s[offset]);
-        std::size_t length = 1;
-        char32_t c = lead;
-        if (lead >= 0x80) {
-            length = utf8::CharLength(s.substr(offset), surrogates);
-            c = utf8::DecodeChar(s.substr(offset, length));
+    // Most text is letters and marks. After a code point that is Other and no pictograph, or a
+    // mark that follows no pictograph, the state is as after a letter, and stays so while only
+    // such code points follow, of which the marks join and the others start clusters. The
+    // Scanner takes only the steps for anything else, and its state meanwhile stays one of
+    // those that are as after a letter.
+    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // Printable ASCII, and two-byte sequences whose lead byte tells a plain value, by their
+    // bytes alone.
+    const auto quick = [&](std::size_t at, std::size_t& length, std::uint8_t& value) {
+        const unsigned char lead = byte(at);
+        if (lead >= 0x20 && lead < 0x7F) {
+            length = 1;
+            value = 0;
+            return true;
         }
-        if (scanner.StartsCluster(c)) {
+        if (lead < 0xC2 || lead > 0xDF || at + 1 == s.size() || (byte(at + 1) & 0xC0) != 0x80) {
+            return false;
+        }
+        length = 2;
+        value = kTwoByteLeadValue[lead - 0xC2];
+        return value < 32 && ((kPlainValues >> value) & 1U) != 0;
+    };
+
+    Scanner scanner;
+    bool plain = false;
+    std::size_t length = 0;
+    std::uint8_t value = 0;
+    if (offset < s.size() && quick(offset, length, value)) {
+        // The first code point starts a cluster, whatever it is.
+        if (count == 0) {
+            return offset;
+        }
+        --count;
+        offset += length;
+        while (offset < s.size() && quick(offset, length, value)) {
+            if (value == 0) {
+                if (count == 0) {
+                    return offset;
+                }
+                --count;
+            }
+            offset += length;
+        }
+        scanner.last_ = Break::Other;
+        plain = true;
+    }
+
+    while (offset < s.size()) {
+        const unsigned char lead = byte(offset);
+        if (lead < 0x80) {
+            length = 1;
+            value = ValueOf(lead);
+        } else if (lead >= 0xC2 && lead <= 0xDF && offset + 1 < s.size() &&
+                   (byte(offset + 1) & 0xC0) == 0x80) {
+            length = 2;
+            value = kTwoByteLeadValue[lead - 0xC2];
+            if (value == kMixedValues) {
+                value = ValueOf(utf8::DecodeChar(s.substr(offset, 2)));
+            }
+        } else {
+            length = utf8::CharLength(s.substr(offset), surrogates);
+            value = ValueOf(utf8::DecodeChar(s.substr(offset, length)));
+        }
+        bool starts = false;
+        if (plain && ((kPlainValues >> value) & 1U) != 0) {
+            starts = value == 0;  // Other
+        } else {
+            starts = scanner.StartsClusterWithValue(value);
+            plain = ((kPlainValues >> static_cast<unsigned>(scanner.last_)) & 1U) != 0 &&
+                    scanner.emoji_ == Scanner::Emoji::None;
+        }
+        if (starts) {
             if (count == 0) {
                 return offset;
             }

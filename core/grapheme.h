@@ -47,6 +47,11 @@ public:
     void Reset() noexcept { *this = Scanner(); }
 
 private:
+    friend std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
+                                           std::size_t count, utf8::Surrogates surrogates) noexcept;
+    // StartsCluster for a code point given by its value in the generated table.
+    bool StartsClusterWithValue(std::uint8_t value) noexcept;
+
     // What the rules need of the text before the next code point: the last code point's
     // property, whether it ends an emoji sequence that a ZWJ may continue (GB11), and whether it
     // ends an odd run of regional indicators (GB12, GB13).
@@ -89,10 +94,15 @@ private:
         std::memcpy(&back, p + size - 4, sizeof back);
         return !flagged(std::uint64_t{front} << 32 | back);
     }
-    // The bytes past `size` stay 0, which is neither flagged nor CR.
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, size);
-    return !flagged(word);
+    if (size == 0) {
+        return true;
+    }
+    // The first, middle and last byte are every byte of 1 to 3; the word's other bytes are 0,
+    // which is neither flagged nor CR.
+    const auto byte = [p](std::size_t i) {
+        return std::uint64_t{static_cast<unsigned char>(p[i])};
+    };
+    return !flagged(byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
 }
 
 inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,

@@ -17,6 +17,7 @@ import sys
 BREAKS = ["Other", "CR", "LF", "Control", "Extend", "ZWJ", "Regional_Indicator", "Prepend",
           "SpacingMark", "L", "V", "T", "LV", "LVT"]
 PICTOGRAPHIC = 0x10
+MIXED = 0xFF
 CODE_POINTS = 0x110000
 # 128 code points a block: the smallest table for Unicode 15.0 whose block numbers fit a byte.
 BLOCK_SHIFT = 7
@@ -91,6 +92,20 @@ def generate(data_dir):
     out.append("};\n")
     out.append("inline constexpr std::uint8_t kBreakBlocks[%d] = {\n" % (len(blocks) * size))
     out.extend(rows(b for block in blocks for b in block))
+    out.append("};\n")
+
+    # The 64 code points of a two-byte UTF-8 sequence with a given lead byte mostly share one
+    # value (all Cyrillic letters do, and all combining diacritics), which then needs no decoding.
+    leads = []
+    for lead in range(0xC2, 0xE0):
+        first = (lead & 0x1F) << 6
+        shared = set(values[first:first + 64])
+        leads.append(shared.pop() if len(shared) == 1 else MIXED)
+    out.append("// For each lead byte 0xC2..0xDF, the value its 64 code points share, or %d when "
+               "they differ.\n" % MIXED)
+    out.append("inline constexpr std::uint8_t kMixedValues = %d;\n" % MIXED)
+    out.append("inline constexpr std::uint8_t kTwoByteLeadValue[%d] = {\n" % len(leads))
+    out.extend(rows(leads))
     out.append("};\n")
     return "".join(out)
 

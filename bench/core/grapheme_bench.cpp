@@ -1,0 +1,177 @@
+// The price of counting extended grapheme clusters rather than code points: AdvanceClusters
+// beside utf8::AdvanceChars over the same million lines, for a position near the start of a line
+// and one further in.
+// Prints Google Benchmark's own report, then one table of medians with the ratio of clusters to
+// code points for each kind of text and position.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bench/fixed_random.h"
+#include "core/grapheme.h"
+#include "core/utf8.h"
+
+namespace {
+
+constexpr std::size_t kLines = 1'000'000;
+constexpr int kRepetitions = 10;
+
+// Lines as offsets into the text rather than views, which a copy of the dataset would leave
+// pointing at the text it was copied from.
+struct Dataset {
+    std::string name;
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // start and size
+};
+
+// kLines lines of 1 to 6 words of 3 to 10 letters each, about one line in twenty empty. Each
+// letter is one cluster.
+Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters)
+{
+    FixedRandom random;
+    Dataset dataset{std::move(name), {}, {}};
+    for (std::size_t line = 0; line < kLines; ++line) {
+        const std::size_t start = dataset.text.size();
+        if (random.Below(20) != 0) {
+            const std::uint32_t words = 1 + random.Below(6);
+            for (std::uint32_t word = 0; word < words; ++word) {
+                if (word != 0) {
+                    dataset.text += ' ';
+                }
+                for (std::uint32_t n = 3 + random.Below(8); n != 0; --n) {
+                    dataset.text +=
+                        letters[random.Below(static_cast<std::uint32_t>(letters.size()))];
+                }
+            }
+        }
+        dataset.lines.emplace_back(start, dataset.text.size() - start);
+    }
+    return dataset;
+}
+
+std::vector<std::string_view> Letters(std::string_view utf8, std::size_t bytesEach)
+{
+    std::vector<std::string_view> letters;
+    for (std::size_t i = 0; i < utf8.size(); i += bytesEach) {
+        letters.push_back(utf8.substr(i, bytesEach));
+    }
+    return letters;
+}
+
+enum class Rule { kCodePoints, kClusters };
+
+template <Rule kRule>
+void Advance(benchmark::State& state, const Dataset& data, std::size_t count)
+{
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const auto& [start, size] : data.lines) {
+            const std::string_view line(data.text.data() + start, size);
+            if constexpr (kRule == Rule::kClusters) {
+                total += grapheme::AdvanceClusters(line, count);
+            } else {
+                total += utf8::AdvanceChars(line, count);
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+// Keeps the median of every benchmark besides printing the usual report.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    explicit MedianReporter(std::map<std::string, double>& medians) : medians_(medians) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    std::map<std::string, double>& medians_;
+};
+
+std::string CaseName(const Dataset& data, std::size_t count, const char* rule)
+{
+    return data.name + ", position " + std::to_string(count + 1) + ": " + rule;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<Dataset> datasets = {
+        MakeDataset("ascii", Letters("abcdefghijklmnopqrstuvwxyz", 1)),
+        MakeDataset("cyrillic", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2)),
+        // Every й and ё, and an accented vowel now and then, as base letter and combining mark.
+        MakeDataset("decomposed cyrillic",
+                    {"а",       "б", "в", "г", "д",       "е",       "е\u0308", "ж", "з", "и",
+                     "и\u0306", "к", "л", "м", "н",       "о",       "о\u0301", "п", "р", "с",
+                     "т",       "у", "ф", "х", "ц",       "ч",       "ш",       "щ", "ъ", "ы",
+                     "ь",       "э", "ю", "я", "а\u0301", "и\u0306", "е\u0308"}),
+        // Flags, ZWJ sequences, skin tones and keycaps among plain emoji and letters.
+        MakeDataset("emoji", {"🇷🇺", "🇫🇷", "👨\u200D👩\u200D👧", "👍🏽", "1\uFE0F\u20E3", "😀",
+                              "❤\uFE0F", "🧑\u200D💻", "a", "я"}),
+    };
+    const std::vector<std::size_t> counts = {2, 12};
+    const std::vector<
+        std::pair<const char*, void (*)(benchmark::State&, const Dataset&, std::size_t)>>
+        rules = {{"AdvanceChars", Advance<Rule::kCodePoints>},
+                 {"AdvanceClusters", Advance<Rule::kClusters>}};
+    for (const Dataset& data : datasets) {
+        for (const std::size_t count : counts) {
+            for (const auto& [ruleName, function] : rules) {
+                benchmark::RegisterBenchmark(
+                    CaseName(data, count, ruleName).c_str(),
+                    [&data, count, function = function](benchmark::State& state) {
+                        function(state, data, count);
+                    })
+                    ->MinTime(0.1)
+                    ->Repetitions(kRepetitions)
+                    ->ReportAggregatesOnly(true)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    std::map<std::string, double> medians;
+    MedianReporter reporter(medians);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\n%-36s %16s %16s %12s\n", "1,000,000 lines", "AdvanceChars ms",
+                "AdvanceClusters ms", "x chars");
+    for (const Dataset& data : datasets) {
+        for (const std::size_t count : counts) {
+            const auto chars = medians.find(CaseName(data, count, "AdvanceChars"));
+            const auto clusters = medians.find(CaseName(data, count, "AdvanceClusters"));
+            if (chars == medians.end() || clusters == medians.end()) {
+                continue;
+            }
+            std::printf("%-36s %16.2f %18.2f %12.2f\n",
+                        (data.name + ", position " + std::to_string(count + 1)).c_str(),
+                        chars->second * 1e3, clusters->second * 1e3,
+                        clusters->second / chars->second);
+        }
+    }
+    return 0;
+}
