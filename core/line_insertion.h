@@ -94,10 +94,9 @@ inline std::size_t AdvanceCharacters(std::string_view line, std::size_t count, C
 {
     switch (rule) {
     case CharacterRule::Clusters:
-        // Letter by letter for the few characters of a usual position, and for Russian text;
-        // a long run of ASCII goes quicker through the cluster module's word at a time.
-        if (count != 0 && count < line.size() &&
-            (count < 16 || static_cast<unsigned char>(line[0]) >= 0x80)) {
+        // Russian text letter by letter; text that opens with ASCII goes quicker through the
+        // cluster module's own run of ASCII.
+        if (count != 0 && count < line.size() && static_cast<unsigned char>(line[0]) >= 0x80) {
             return line_insertion_detail::AdvanceLetterClusters(line, count, surrogates);
         }
         return grapheme::AdvanceClusters(line, count, surrogates);
