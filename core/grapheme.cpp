@@ -1,5 +1,6 @@
 #include "core/grapheme.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -14,7 +15,7 @@ constexpr std::uint8_t kPictographic = 0x10;
 constexpr std::uint8_t kControlValue = static_cast<std::uint8_t>(Break::Control);
 
 // The table's value of c: its Break in the low four bits, kPictographic for Extended_Pictographic.
-[[nodiscard]] inline std::uint8_t ValueOf(char32_t c) noexcept
+[[nodiscard]] constexpr std::uint8_t ValueOf(char32_t c) noexcept
 {
     if (c >= 0x110000) {
         return kControlValue;  // utf8::kNotACodePoint among them
@@ -55,11 +56,31 @@ constexpr std::uint16_t kJoinsAfter[] = {
     /* LV */ kMarks | Bits({Break::V, Break::T}),                        // GB7
     /* LVT */ kMarks | Bits({Break::T}),                                 // GB8
 };
+// Letters and marks: after any of them, unless a pictograph came before the marks, the rules
+// stand as after a letter (the rows above are the same, and GB11 and GB12/13 do not apply).
 constexpr std::uint32_t kPlainValues =
     Bits({Break::Other, Break::Extend, Break::ZWJ, Break::SpacingMark});
 static_assert(std::size(kJoinsAfter) == static_cast<std::size_t>(Break::LVT) + 1);
 
 }  // namespace
+
+const std::array<std::uint8_t, 256> detail::kQuickKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    const auto take = [&kinds](unsigned lead, std::uint8_t value) {
+        if (value == 0) {
+            kinds[lead] = detail::kQuickLetter;
+        } else if (value < 32 && ((kPlainValues >> value) & 1U) != 0) {
+            kinds[lead] = detail::kQuickMark;
+        }
+    };
+    for (unsigned lead = 0x20; lead < 0x7F; ++lead) {
+        take(lead, ValueOf(lead));
+    }
+    for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
+        take(lead, kTwoByteLeadValue[lead - 0xC2]);
+    }
+    return kinds;
+}();
 
 Properties PropertiesOf(char32_t c) noexcept
 {
@@ -95,60 +116,24 @@ inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
     return !joins;
 }
 
-std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
-                                utf8::Surrogates surrogates) noexcept
+std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
+                                 utf8::Surrogates surrogates, bool afterLetter) noexcept
 {
-    // Most text is letters and marks. After a code point that is Other and no pictograph, or a
-    // mark that follows no pictograph, the state is as after a letter, and stays so while only
-    // such code points follow, of which the marks join and the others start clusters. The
-    // Scanner takes only the steps for anything else, and its state meanwhile stays one of
-    // those that are as after a letter.
-    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    // Printable ASCII, and two-byte sequences whose lead byte tells a plain value, by their
-    // bytes alone.
-    const auto quick = [&](std::size_t at, std::size_t& length, std::uint8_t& value) {
-        const unsigned char lead = byte(at);
-        if (lead >= 0x20 && lead < 0x7F) {
-            length = 1;
-            value = 0;
-            return true;
-        }
-        if (lead < 0xC2 || lead > 0xDF || at + 1 == s.size() || (byte(at + 1) & 0xC0) != 0x80) {
-            return false;
-        }
-        length = 2;
-        value = kTwoByteLeadValue[lead - 0xC2];
-        return value < 32 && ((kPlainValues >> value) & 1U) != 0;
-    };
-
+    // After a letter, or a mark after a letter, the state is as after a letter and stays so
+    // while only letters and marks follow (kQuickKinds). The Scanner takes only the steps for
+    // anything else, and its state meanwhile stays one of those that are as after a letter.
     Scanner scanner;
-    bool plain = false;
-    std::size_t length = 0;
-    std::uint8_t value = 0;
-    if (offset < s.size() && quick(offset, length, value)) {
-        // The first code point starts a cluster, whatever it is.
-        if (count == 0) {
-            return offset;
-        }
-        --count;
-        offset += length;
-        while (offset < s.size() && quick(offset, length, value)) {
-            if (value == 0) {
-                if (count == 0) {
-                    return offset;
-                }
-                --count;
-            }
-            offset += length;
-        }
+    bool plain = afterLetter;
+    if (afterLetter) {
         scanner.last_ = Break::Other;
-        plain = true;
     }
-
-    while (offset < s.size()) {
+    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // As in AdvanceClustersFrom, fewer bytes left than clusters to pass and find mean the end.
+    while (offset < s.size() && count < s.size() - offset) {
         const unsigned char lead = byte(offset);
+        std::size_t length = 1;
+        std::uint8_t value = 0;
         if (lead < 0x80) {
-            length = 1;
             value = ValueOf(lead);
         } else if (lead >= 0xC2 && lead <= 0xDF && offset + 1 < s.size() &&
                    (byte(offset + 1) & 0xC0) == 0x80) {

@@ -1,6 +1,7 @@
 // Checks the cluster segmentation against the slow reference that applies the annex's rules one
-// by one: AdvanceClusters for every count, and the Scanner, also when its state is copied in the
-// middle of a line as a stream copies it from one buffer into the next.
+// by one: AdvanceClusters for every count, AdvanceClustersFrom from every cluster, and the Scanner,
+// also when its state is copied in the middle of a line as a stream copies it from one buffer into
+// the next.
 //
 // Input: one byte of flags, one byte saying after how many code points the Scanner is copied,
 // then the line. With flag 2 the line's bytes from 0x80 on each stand for one of the code points
@@ -9,6 +10,7 @@
 // first kMaxLine bytes of the line are taken: every count is checked, which costs the square of
 // the length, and nothing in the segmentation depends on lines longer than a few words.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t expected = count < clusters.size() ? clusters[count] : view.size();
         Check(grapheme::AdvanceClusters(view, count, surrogates) == expected,
               "AdvanceClusters stops where the reference's cluster ends");
+    }
+
+    // From each cluster's start on, as a caller that has walked some clusters itself goes on.
+    for (std::size_t first = 0; first + 1 < clusters.size(); ++first) {
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+            const std::size_t expected = clusters[std::min(first + count, clusters.size() - 1)];
+            Check(
+                grapheme::AdvanceClustersFrom(view, clusters[first], count, surrogates) == expected,
+                "AdvanceClustersFrom stops where the reference's cluster ends");
+        }
     }
 
     grapheme::Scanner scanner;
