@@ -42,63 +42,13 @@ enum class CharacterRule {
 
 // Byte offset just after the first `count` characters of `line`, or line.size() when it holds
 // fewer: where an insertion goes. `surrogates` as in base/utf8.h. Inline because it runs once per
-// line, and mostly returns at once from a run of ASCII at the start of the line.
+// line, and mostly returns at once from a run of ASCII or of letters at the start of the line.
 [[nodiscard]] inline std::size_t AdvanceCharacters(
     std::string_view line, std::size_t count, CharacterRule rule,
-    utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept;
-
-namespace line_insertion_detail {
-
-// The letters of Russian text beyond ASCII: the Cyrillic block from U+0400 to U+047F, two bytes
-// each, D0 or D1 and a continuation byte. Each of them and each printable ASCII character is a
-// cluster of its own between two others of them, as the Unicode data has it (a test holds this
-// to the cluster table), so a line of such letters needs no cluster rules.
-[[nodiscard]] constexpr bool IsCyrillicLetter(unsigned char lead, unsigned char next) noexcept
-{
-    return (lead == 0xD0 || lead == 0xD1) && (next & 0xC0) == 0x80;
-}
-
-// AdvanceClusters for 0 < count < line.size(): the letters of Russian text are walked one by one,
-// and the cluster rules are taken from the last of them on once another character comes.
-[[nodiscard]] inline std::size_t AdvanceLetterClusters(std::string_view line, std::size_t count,
-                                                       utf8::Surrogates surrogates) noexcept
-{
-    std::size_t offset = 0;
-    std::size_t last = 0;  // where the last letter walked starts
-    for (std::size_t walked = 0; offset < line.size(); ++walked) {
-        const auto lead = static_cast<unsigned char>(line[offset]);
-        std::size_t length = 1;
-        if (lead >= 0x80 && offset + 1 < line.size() &&
-            IsCyrillicLetter(lead, static_cast<unsigned char>(line[offset + 1]))) {
-            length = 2;
-        } else if (lead < 0x20 || lead >= 0x7F) {
-            // A cluster starts at the last letter, whatever comes after it.
-            return walked == 0 ? grapheme::AdvanceClustersFrom(line, 0, count, surrogates)
-                               : grapheme::AdvanceClustersFrom(line, last, count - (walked - 1),
-                                                               surrogates);
-        }
-        // A letter at the start or after a letter starts a cluster.
-        if (walked == count) {
-            return offset;
-        }
-        last = offset;
-        offset += length;
-    }
-    return line.size();
-}
-
-}  // namespace line_insertion_detail
-
-inline std::size_t AdvanceCharacters(std::string_view line, std::size_t count, CharacterRule rule,
-                                     utf8::Surrogates surrogates) noexcept
+    utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept
 {
     switch (rule) {
     case CharacterRule::Clusters:
-        // Russian text letter by letter; text that opens with ASCII goes quicker through the
-        // cluster module's own run of ASCII.
-        if (count != 0 && count < line.size() && static_cast<unsigned char>(line[0]) >= 0x80) {
-            return line_insertion_detail::AdvanceLetterClusters(line, count, surrogates);
-        }
         return grapheme::AdvanceClusters(line, count, surrogates);
     case CharacterRule::CodePoints:
         return utf8::AdvanceChars(line, count, surrogates);

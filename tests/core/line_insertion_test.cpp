@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/grapheme.h"
 #include "core/line_insertion.h"
 #include "tests/table_rows.h"
 
@@ -126,42 +124,6 @@ INSTANTIATE_TEST_SUITE_P(Clusters, InsertTextTest, testing::Values(
               "\xFF|\u0301x"}),
     RowName());
 // clang-format on
-
-// Russian text is walked letter by letter, without the cluster rules: that holds only while
-// each of its letters is a cluster of its own beside another.
-TEST(AdvanceCharacters, RussianLettersAreClustersOfTheirOwn)
-{
-    const auto isPlainLetter = [](char32_t c) {
-        const grapheme::Properties properties = grapheme::PropertiesOf(c);
-        return properties.gcb == grapheme::Break::Other && !properties.extendedPictographic;
-    };
-    for (char32_t c = 0x20; c < 0x7F; ++c) {
-        EXPECT_TRUE(isPlainLetter(c)) << static_cast<unsigned>(c);
-    }
-    for (char32_t c = 0x400; c < 0x480; ++c) {
-        EXPECT_TRUE(isPlainLetter(c)) << static_cast<unsigned>(c);
-    }
-}
-
-// Letter by letter or by the cluster rules, the same clusters: lines of Russian letters mixed
-// with what joins or stops them, every count.
-TEST(AdvanceCharacters, FindsTheClustersOfTheClusterModule)
-{
-    static constexpr std::array<std::string_view, 12> kPieces = {
-        "а", "я", "Ё", "ѿ", "z", " ", "\u0306", "\u0301\u0308", "\u0483", "🇷", "\r", "\xFF"};
-    std::mt19937 random(20240611);
-    for (int round = 0; round < 2000; ++round) {
-        std::string line;
-        for (std::size_t pieces = 1 + random() % 12; pieces != 0; --pieces) {
-            line += kPieces[random() % kPieces.size()];
-        }
-        for (std::size_t count = 0; count <= line.size(); ++count) {
-            ASSERT_EQ(AdvanceCharacters(line, count, kClusters),
-                      grapheme::AdvanceClusters(line, count))
-                << testing::PrintToString(line) << ", " << count;
-        }
-    }
-}
 
 // Text converted from UTF-16 may hold a lone surrogate in its 3-byte form: one character, never
 // split, when the caller says so.
