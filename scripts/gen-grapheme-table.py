@@ -95,7 +95,8 @@ def generate(data_dir):
     out.append("};\n")
 
     # The 64 code points of a two-byte UTF-8 sequence with a given lead byte mostly share one
-    # value (all Cyrillic letters do, and all combining diacritics), which then needs no decoding.
+    # value (those of the Russian letters do, and those of the combining diacritics), which then
+    # needs no decoding.
     leads = []
     for lead in range(0xC2, 0xE0):
         first = (lead & 0x1F) << 6
