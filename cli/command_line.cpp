@@ -21,6 +21,7 @@ constexpr Option kOptions[] = {
     {"insert", 'i', true},
     {"output", 'o', true},
     {"encoding", 'e', true},
+    {"code-points", '\0', false},
     {"help", 'h', false},
     {"version", '\0', false},
 };
@@ -68,9 +69,14 @@ constexpr Option kOptions[] = {
         result.command = Command::ShowHelp;
         return false;
     default:
-        result.command = Command::ShowVersion;
-        return false;
+        break;
     }
+    if (option.longName == "code-points") {
+        result.countCodePoints = true;
+        return true;
+    }
+    result.command = Command::ShowVersion;
+    return false;
 }
 
 }  // namespace
@@ -175,14 +181,21 @@ std::string_view HelpText() noexcept
            "                           it last\n"
            "  -i, --insert=TEXT        text to insert\n"
            "  -o, --output=OUTPUT      write OUTPUT instead of standard output (see below)\n"
-           "  -e, --encoding=ENCODING  utf-8 (default): a character is a code point, a\n"
-           "                           byte that is not UTF-8 counts as one, and a file\n"
-           "                           that opens with a UTF-16 byte-order mark is read\n"
-           "                           and written as UTF-16; utf-16le, utf-16be: every\n"
-           "                           file is UTF-16; cp1251: a character is a byte, and\n"
-           "                           TEXT is converted to cp1251\n"
+           "  -e, --encoding=ENCODING  utf-8 (default): a file that opens with a UTF-16\n"
+           "                           byte-order mark is read and written as UTF-16;\n"
+           "                           utf-16le, utf-16be: every file is UTF-16; cp1251:\n"
+           "                           a character is a byte, and TEXT is converted to\n"
+           "                           cp1251\n"
+           "      --code-points        in UTF-8 and UTF-16, count code points, as sed, awk\n"
+           "                           and python do, rather than characters as a reader\n"
+           "                           sees them\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
+           "\n"
+           "A character is what a reader sees as one, an extended grapheme cluster: a\n"
+           "letter with its combining marks, a flag, an emoji sequence. So in \"и\xCC\x86ог\",\n"
+           "with й written as и and U+0306, position 2 gives \"и\xCC\x86-ог\", never\n"
+           "\"и-\xCC\x86ог\". A byte that is not UTF-8 counts as one character.\n"
            "\n"
            "Empty lines stay as they are. Line breaks, LF or CR LF, are kept line by line,\n"
            "and no other byte is changed. A byte-order mark opening a file is kept and not\n"

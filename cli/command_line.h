@@ -22,6 +22,8 @@ struct CommandLine {
     std::string positionText;
     std::string insertion;
     Encoding encoding = Encoding::Utf8;
+    // In UTF-8 and UTF-16: count code points rather than clusters.
+    bool countCodePoints = false;
     // None, or "-": standard output.
     std::optional<std::string> outputFile;
     // None: standard input, for which "-" also stands.

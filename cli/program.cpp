@@ -11,9 +11,9 @@
 #include "cli/command_line.h"
 #include "cli/cp1251.h"
 #include "cli/file_stream.h"
-#include "cli/line_inserter.h"
 #include "cli/shown_text.h"
 #include "cli/utf16_stream.h"
+#include "core/line_inserter.h"
 #include "core/line_insertion.h"
 
 namespace {
@@ -226,10 +226,9 @@ void TransformUtf16(const Run& run, ByteSource& source, ByteOrder order)
     Utf16Decoder decoder(source, order);
     OutputForm form = order == ByteOrder::LittleEndian ? OutputForm::Utf16Le : OutputForm::Utf16Be;
     run.router.BeginFile(run.outputIsConsole ? OutputForm::AsIs : form);
-    // The decoded text holds an unpaired surrogate in its 3-byte form, which the inserter
-    // counts as three characters; an inserter told that the file came from UTF-16 counts it as
-    // one, and this is where it is told.
-    run.inserter.Transform(decoder);
+    // The decoded text holds an unpaired surrogate in its 3-byte form: one character, never
+    // split by the insertion.
+    run.inserter.Transform(decoder, utf8::Surrogates::Accept);
     run.inserter.Flush();
     run.router.EndFile();
     if (const std::optional<char> odd = decoder.OddByte()) {
@@ -363,10 +362,13 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         // file is replaced with all of the output or not at all.
         const bool goOnPastFailures = file == nullptr || file->WritesThrough();
         OutputRouter router(file ? *file : streams.output);
-        LineInserter inserter(position, insertion,
-                              commandLine.encoding == Encoding::Cp1251 ? TextEncoding::SingleByte
-                                                                       : TextEncoding::Utf8,
-                              router);
+        // In cp1251 every character is one byte, and one cluster.
+        CharacterRule rule =
+            commandLine.countCodePoints ? CharacterRule::CodePoints : CharacterRule::Clusters;
+        if (commandLine.encoding == Encoding::Cp1251) {
+            rule = CharacterRule::Bytes;
+        }
+        LineInserter inserter(position, insertion, rule, LineFormat::TextFile, router);
         const Run run{commandLine,     streams,  file == nullptr && streams.outputIsConsole,
                       insertionIsUtf8, inserter, router};
 

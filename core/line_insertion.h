@@ -8,16 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "core/exception.h"
+#include "core/grapheme.h"
 #include "core/utf8.h"
 
 // Inserting one text into every non-empty line of a list at a character position.
 //
-// Texts are UTF-8 and positions count characters (see core/utf8.h), so each Cyrillic letter
-// counts one, as does any other code point. TextEncoding::SingleByte counts one byte as one
-// character instead, for callers that hold text in a single-byte code page such as 1251.
-
-enum class TextEncoding { Utf8, SingleByte };
+// Texts are UTF-8 and positions count characters by one of these rules. In the rules for UTF-8 a
+// byte that begins no well-formed sequence is one character of its own and passes unchanged.
+enum class CharacterRule {
+    // Extended grapheme clusters (core/grapheme.h): what a reader sees as one character, so that
+    // "й" written as и and U+0306, a flag or an emoji sequence counts one and is never cut. What
+    // the window program counts, and the default.
+    Clusters,
+    // Unicode code points, as sed, awk and python count them.
+    CodePoints,
+    // Bytes, for text held in a single-byte code page such as 1251, where a byte is a character.
+    Bytes,
+};
 
 // Converts a position text to a signed 32-bit integer: leading spaces, one optional sign, an
 // optional hexadecimal prefix ($, x, X, 0x, 0X), then digits up to the end of the text.
@@ -31,26 +40,42 @@ enum class TextEncoding { Utf8, SingleByte };
     return position < 1 ? 0 : static_cast<std::size_t>(position) - 1;
 }
 
+// Byte offset just after the first `count` characters of `line`, or line.size() when it holds
+// fewer: where an insertion goes. `surrogates` as in base/utf8.h. Inline because it runs once per
+// line, and mostly returns at once from a run of ASCII or of letters at the start of the line.
+[[nodiscard]] inline std::size_t AdvanceCharacters(
+    std::string_view line, std::size_t count, CharacterRule rule,
+    utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept
+{
+    switch (rule) {
+    case CharacterRule::Clusters:
+        return grapheme::AdvanceClusters(line, count, surrogates);
+    case CharacterRule::CodePoints:
+        return utf8::AdvanceChars(line, count, surrogates);
+    case CharacterRule::Bytes:
+        break;
+    }
+    return std::min(count, line.size());
+}
+
 // Byte offset in `line` at which text inserted at `position` begins: after position - 1
 // characters, clamped to the start and to the end of the line.
 [[nodiscard]] inline std::size_t InsertionOffset(
     std::string_view line, std::int32_t position,
-    TextEncoding encoding = TextEncoding::Utf8) noexcept
+    CharacterRule rule = CharacterRule::Clusters) noexcept
 {
-    const std::size_t keep = CharsBeforeInsertion(position);
-    return encoding == TextEncoding::SingleByte ? std::min(keep, line.size())
-                                                : utf8::AdvanceChars(line, keep);
+    return AdvanceCharacters(line, CharsBeforeInsertion(position), rule);
 }
 
 // Puts `insertion` into `line` so that it begins at character `position` (counting from 1).
 void InsertText(std::string_view insertion, std::string& line, std::int32_t position,
-                TextEncoding encoding = TextEncoding::Utf8);
+                CharacterRule rule = CharacterRule::Clusters);
 
 // One line: an empty line comes back unchanged without looking at the position text; any other
 // line gets the position text converted (which may throw EConvertError) and the insertion.
 [[nodiscard]] std::string InsertIntoLine(std::string_view line, std::string_view positionText,
                                          std::string_view insertionText,
-                                         TextEncoding encoding = TextEncoding::Utf8);
+                                         CharacterRule rule = CharacterRule::Clusters);
 
 namespace line_insertion_detail {
 
@@ -106,6 +131,10 @@ concept LinePartsSink = std::invocable<T&, std::string_view, std::string_view, s
 // unchanged; the sink keeps what it had received. A sink that is a LinePartsSink gets the pieces
 // even if it also takes one view.
 //
+// This is the operation for a list of lines held one by one. A stream of bytes broken into lines
+// goes through LineInserter (core/line_inserter.h) instead, which finds each insertion point by
+// the same AdvanceCharacters.
+//
 // The position text is converted once, at the first non-empty line, whether or not the
 // insertion is empty. A one-view sink gets each changed line from one buffer reused for every
 // line, so that no line costs a heap allocation once the buffer has grown to the longest result;
@@ -114,7 +143,7 @@ template <LineSource Source, class Sink>
 requires LineSink<Sink> || LinePartsSink<Sink>
 void InsertIntoLines(const Source& source, std::string_view positionText,
                      std::string_view insertionText, Sink&& sink,
-                     TextEncoding encoding = TextEncoding::Utf8)
+                     CharacterRule rule = CharacterRule::Clusters)
 {
     std::size_t keep = 0;
     std::string buffer;
@@ -127,9 +156,7 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
             }
             return;
         }
-        const std::size_t at = encoding == TextEncoding::SingleByte
-                                   ? std::min(keep, line.size())
-                                   : utf8::AdvanceChars(line, keep);
+        const std::size_t at = AdvanceCharacters(line, keep, rule);
         if constexpr (LinePartsSink<Sink>) {
             sink(line.substr(0, at), insertionText, line.substr(at));
         } else {
@@ -174,8 +201,11 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
 
 // InsertIntoLines over CrLfLines(text) with a sink that appends each result and CR LF to `out`,
 // with the same outcome, failures included: when the position text fails, `out` has gained the
-// empty lines before the first non-empty one (each a CR LF) and the EConvertError goes on. One
-// pass with no call per line; `out` grows at most once, to the exact size of the result.
+// empty lines before the first non-empty one (each a CR LF) and the EConvertError goes on. What
+// the window program's process command runs: LineInserter over the text as one piece, so
+// `surrogates` may say that the text came from UTF-16 (see LineInserter::Transform). `out` grows
+// at most once, to the exact size of the result.
 void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
                         std::string_view insertionText, std::string& out,
-                        TextEncoding encoding = TextEncoding::Utf8);
+                        CharacterRule rule = CharacterRule::Clusters,
+                        utf8::Surrogates surrogates = utf8::Surrogates::Reject);

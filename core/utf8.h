@@ -13,7 +13,9 @@
 namespace utf8 {
 
 // Byte offset just after the first `count` characters of s, or s.size() when s holds fewer.
-[[nodiscard]] inline std::size_t AdvanceChars(std::string_view s, std::size_t count) noexcept;
+// `surrogates` as for CharLength.
+[[nodiscard]] inline std::size_t AdvanceChars(std::string_view s, std::size_t count,
+                                              Surrogates surrogates = Surrogates::Reject) noexcept;
 
 // Number of characters in s.
 [[nodiscard]] std::size_t CountChars(std::string_view s) noexcept;
@@ -21,7 +23,8 @@ namespace utf8 {
 // AdvanceChars for the characters from s[offset] on, with offset on a character boundary: the
 // decoding loop behind AdvanceChars' ASCII run.
 [[nodiscard]] inline std::size_t AdvanceCharsFrom(std::string_view s, std::size_t offset,
-                                                  std::size_t count) noexcept;
+                                                  std::size_t count,
+                                                  Surrogates surrogates) noexcept;
 
 // Whether the `size` bytes at p, size <= 8, are all ASCII. Reads only those bytes, and branches
 // on `size` alone: in a loop over lines with one position the branches always go the same way,
@@ -45,7 +48,8 @@ namespace utf8 {
 
 // Inline because it runs once per line: positions mostly fall within a run of ASCII at the start
 // of a line, which takes a word compare rather than a call and a loop per character.
-inline std::size_t AdvanceChars(std::string_view s, std::size_t count) noexcept
+inline std::size_t AdvanceChars(std::string_view s, std::size_t count,
+                                Surrogates surrogates) noexcept
 {
     // Every character takes at least one byte, so asking for as many characters as there are
     // bytes reaches the end: a position past the end of a long line costs nothing.
@@ -60,11 +64,11 @@ inline std::size_t AdvanceChars(std::string_view s, std::size_t count) noexcept
     if (count - ascii <= 8 && IsAscii(s.data() + ascii, count - ascii)) {
         return count;
     }
-    return AdvanceCharsFrom(s, ascii, count - ascii);
+    return AdvanceCharsFrom(s, ascii, count - ascii, surrogates);
 }
 
-inline std::size_t AdvanceCharsFrom(std::string_view s, std::size_t offset,
-                                    std::size_t count) noexcept
+inline std::size_t AdvanceCharsFrom(std::string_view s, std::size_t offset, std::size_t count,
+                                    Surrogates surrogates) noexcept
 {
     // As above, count >= the bytes left means the end.
     while (count != 0 && count < s.size() - offset) {
@@ -76,7 +80,7 @@ inline std::size_t AdvanceCharsFrom(std::string_view s, std::size_t offset,
                    (static_cast<unsigned char>(s[offset + 1]) & 0xC0) == 0x80) {
             offset += 2;
         } else {
-            offset += CharLength(s.substr(offset));
+            offset += CharLength(s.substr(offset), surrogates);
         }
         --count;
     }

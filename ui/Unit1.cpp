@@ -43,7 +43,9 @@ void TForm1::Button1Click(TObject* /*Sender*/)
 {
     Memo2.Clear();
     toolkit::TMemoAppender output(Memo2);
-    InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output.Pending());
+    // Clusters, as a reader counts; a lone surrogate the boxes may hold is one of them.
+    InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output.Pending(),
+                       CharacterRule::Clusters, utf8::Surrogates::Accept);
     output.Flush();
     StatusBar1.SetSimpleText("Информация обработана");
 }

@@ -6,7 +6,10 @@ Run by bench/cli/run, which builds the program and the inputs first:
     compare.py MORVELIN_CLI DATA_DIR [--runs N]
 
 For every input and position, each tool's output is first compared byte for byte with
-morvelin-cli's; a tool whose output differs is reported and not timed. Then every tool runs
+morvelin-cli's; a tool whose output differs is reported and not timed. The peers count code
+points, so their output is held against morvelin-cli --code-points, which is morvelin-cli's own
+output wherever no character is a cluster of several code points (the ASCII and Cyrillic inputs);
+on the clusters input they are timed doing the code points' work, which cuts clusters. Then every tool runs
 N times in turn, reading the input file and writing a file beside it, and the table shows the
 median wall-clock time (and the median CPU time, user + system, which other load on the machine
 disturbs less).
@@ -18,12 +21,13 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 INSERTION = "[Ж]"
 POSITIONS = {"inside": 3, "beyond": 1000}
-INPUTS = ["ascii.txt", "cyrillic.txt"]
+INPUTS = ["ascii.txt", "cyrillic.txt", "clusters.txt"]
+# The tools that count clusters; the others count code points (or bytes: mawk).
+CLUSTER_TOOLS = ("morvelin-cli", "morvelin-cli -o")
 
 SED_SCRIPT = "s/^.\\{{{n}\\}}/&{t}/\nt\n/./s/$/{t}/"
 AWK_SCRIPT = '$0 == "" {{ print; next }} {{ print substr($0, 1, {n}) t substr($0, {n} + 1) }}'
@@ -40,8 +44,9 @@ with open(sys.argv[3], encoding="utf-8", newline="\\n") as f:
 """
 
 
-def commands(cli, position, path):
-    """Each tool's command for inserting INSERTION at `position` into every line of `path`.
+def commands(cli, position, path, output_path):
+    """Each tool's command for inserting INSERTION at `position` into every line of `path`; the
+    one with -o writes `output_path` itself, the others standard output.
 
     The peers count code points: GNU sed and gawk in the UTF-8 locale, perl with -CSDA, python
     with text files. mawk counts bytes, so it is only right where no multi-byte character comes
@@ -51,6 +56,9 @@ def commands(cli, position, path):
     assert n > 0, "the sed script below needs a position of 2 or more"
     tools = {
         "morvelin-cli": [cli, "-p", str(position), "-i", INSERTION, path],
+        "morvelin-cli -o": [cli, "-p", str(position), "-i", INSERTION, "-o", output_path, path],
+        "morvelin-cli --code-points": [cli, "--code-points", "-p", str(position), "-i", INSERTION,
+                                       path],
         "cat": ["cat", path],
         "sed": ["sed", SED_SCRIPT.format(n=n, t=INSERTION), path],
         "gawk": ["gawk", "-v", "t=" + INSERTION, AWK_SCRIPT.format(n=n), path],
@@ -63,7 +71,7 @@ def commands(cli, position, path):
 
 def run(argv, output_path):
     """Runs one command with its output in `output_path`; returns (wall, cpu) seconds."""
-    with open(output_path, "wb") as output:
+    with open(os.devnull if "-o" in argv else output_path, "wb") as output:
         start = time.perf_counter()
         process = subprocess.Popen(argv, stdout=output, stdin=subprocess.DEVNULL)
         _, status, usage = os.wait4(process.pid, 0)
@@ -92,11 +100,13 @@ def main():
         path = os.path.join(args.data, input_name)
         size_mb = os.path.getsize(path) / 1e6
         for label, position in POSITIONS.items():
-            tools = commands(args.cli, position, path)
             output_path = os.path.join(args.data, "out.txt")
+            tools = commands(args.cli, position, path, output_path)
             reference_path = os.path.join(args.data, "reference.txt")
             run(tools["morvelin-cli"], reference_path)
             reference = read(reference_path)
+            run(tools["morvelin-cli --code-points"], reference_path)
+            code_points_reference = read(reference_path)
             timed = {}
             notes = []
             for name, argv in tools.items():
@@ -104,7 +114,8 @@ def main():
                     timed[name] = argv
                     continue
                 run(argv, output_path)
-                if read(output_path) == reference:
+                expected = reference if name in CLUSTER_TOOLS else code_points_reference
+                if read(output_path) == expected:
                     timed[name] = argv
                 else:
                     notes.append(f"{name}: output differs from morvelin-cli's, not timed")
@@ -117,73 +128,30 @@ def main():
                     samples[name].append(run(argv, output_path))
             wall = {name: statistics.median(s[0] for s in runs) for name, runs in samples.items()}
             cpu = {name: statistics.median(s[1] for s in runs) for name, runs in samples.items()}
-            peers = [name for name in timed if name not in ("cat", "morvelin-cli")]
+            peers = [name for name in timed if name != "cat" and not name.startswith("morvelin")]
             fastest_peer = min(peers, key=wall.get) if peers else None
 
             print(f"\n{input_name} ({size_mb:.1f} MB, 1,000,000 lines), position {position}"
                   f" ({label}), insertion {INSERTION!r}, median of {args.runs} runs")
-            print(f"{'tool':<14}{'median s':>10}{'MB/s':>9}{'x cat':>8}"
+            print(f"{'tool':<28}{'median s':>10}{'MB/s':>9}{'x cat':>8}"
                   f"{'x fastest peer':>16}{'CPU s':>8}")
             for name in sorted(timed, key=wall.get):
                 to_peer = f"{wall[name] / wall[fastest_peer]:.2f}" if fastest_peer else "-"
-                print(f"{name:<14}{wall[name]:>10.3f}{size_mb / wall[name]:>9.0f}"
+                print(f"{name:<28}{wall[name]:>10.3f}{size_mb / wall[name]:>9.0f}"
                       f"{wall[name] / wall['cat']:>8.2f}{to_peer:>16}{cpu[name]:>8.3f}")
+            if code_points_reference != reference:
+                notes.append("the peers and --code-points count code points and cut clusters;"
+                             " checked against morvelin-cli --code-points")
             for note in notes:
                 print("  " + note)
             os.remove(output_path)
             os.remove(reference_path)
 
-    time_tmpfs_output(args.cli, args.data, args.runs)
     check_memory(args.cli, args.data)
 
     if mismatched:
         sys.exit("peers that count code points disagree with morvelin-cli: " +
                  "; ".join(mismatched))
-
-
-def time_tmpfs_output(cli, data, runs):
-    """Times morvelin-cli writing a file on tmpfs, to standard output and with -o (a temporary
-    file, flushed and renamed over the target), beside cat; the input is on tmpfs too, so that
-    no disk is timed."""
-    if not os.path.isdir("/dev/shm"):
-        print("\nno tmpfs at /dev/shm: output to tmpfs not timed")
-        return
-    scratch = tempfile.mkdtemp(dir="/dev/shm", prefix="morvelin-bench-")
-    try:
-        for input_name in INPUTS:
-            path = shutil.copy(os.path.join(data, input_name), scratch)
-            out = os.path.join(scratch, "out.txt")
-            piped = os.path.join(scratch, "piped.txt")
-            tools = {
-                "cat": (["cat", path], piped),
-                "morvelin-cli": ([cli, "-p", "3", "-i", INSERTION, path], piped),
-                "morvelin-cli -o": ([cli, "-p", "3", "-i", INSERTION, "-o", out, path],
-                                    os.devnull),
-            }
-            run(tools["morvelin-cli"][0], piped)
-            run(tools["morvelin-cli -o"][0], os.devnull)
-            if read(out) != read(piped):
-                sys.exit("morvelin-cli -o wrote other bytes than to standard output")
-            samples = {name: [] for name in tools}
-            for _ in range(runs):
-                for name, (argv, stdout) in tools.items():
-                    # Dropping the old file is not timed for -o, as the truncation of the file
-                    # the others write is not: it happens before they start.
-                    if stdout == os.devnull and os.path.exists(out):
-                        os.remove(out)
-                    samples[name].append(run(argv, stdout))
-            wall = {name: statistics.median(s[0] for s in got) for name, got in samples.items()}
-            cpu = {name: statistics.median(s[1] for s in got) for name, got in samples.items()}
-            size_mb = os.path.getsize(path) / 1e6
-            print(f"\n{input_name} ({size_mb:.1f} MB) into a file on tmpfs, position 3,"
-                  f" median of {runs} runs")
-            print(f"{'tool':<18}{'median s':>10}{'MB/s':>9}{'x cat':>8}{'CPU s':>8}")
-            for name in tools:
-                print(f"{name:<18}{wall[name]:>10.3f}{size_mb / wall[name]:>9.0f}"
-                      f"{wall[name] / wall['cat']:>8.2f}{cpu[name]:>8.3f}")
-            os.remove(path)
-    finally:
-        shutil.rmtree(scratch)
 
 
 def peak_resident_mb(pid):

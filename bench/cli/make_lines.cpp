@@ -1,13 +1,14 @@
 // Writes a reproducible list for the command-line benchmark to standard output: `lines` lines
-// of one to seven words, about 5% of them empty, in ASCII or in Cyrillic (UTF-8), LF line breaks.
+// of one to seven words, about 5% of them empty, in ASCII, in Cyrillic (UTF-8), or in clusters of
+// several code points (Cyrillic and Latin letters with combining marks, flags, emoji with skin
+// tones and ZWJ sequences, keycaps, among plain Cyrillic), LF line breaks.
 //
-//   cli_bench_lines ascii|cyrillic LINES [SEED]
+//   cli_bench_lines ascii|cyrillic|clusters LINES [SEED]
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,17 +39,25 @@ constexpr std::array<std::string_view, 20> kAsciiSyllables = {
 constexpr std::array<std::string_view, 20> kCyrillicSyllables = {
     "ка",  "ло", "ми", "не",  "ру", "ста", "во", "при", "де", "то",
     "гор", "ан", "ел", "ски", "ва", "но",  "бу", "тре", "ли", "зё"};
+// Clusters of several code points, among plain Cyrillic.
+// clang-format off
+constexpr std::array<std::string_view, 20> kClusterSyllables = {
+    "и\u0306", "е\u0308ж", "e\u0301", "🇷🇺", "👍🏽", "👨\u200D👩\u200D👧", "1\uFE0F\u20E3", "ка", "ло", "ми",
+    "и\u0306о", "ру", "🇫🇷", "о\u0301н", "де", "👩\u200D💻", "во", "a\u0308", "ста", "ли"};
+// clang-format on
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || (std::strcmp(argv[1], "ascii") != 0 && std::strcmp(argv[1], "cyrillic") != 0)) {
-        std::fputs("usage: cli_bench_lines ascii|cyrillic LINES [SEED]\n", stderr);
+    const std::string_view kind = argc < 3 ? "" : argv[1];
+    if (kind != "ascii" && kind != "cyrillic" && kind != "clusters") {
+        std::fputs("usage: cli_bench_lines ascii|cyrillic|clusters LINES [SEED]\n", stderr);
         return 2;
     }
-    const auto& syllables =
-        std::strcmp(argv[1], "ascii") == 0 ? kAsciiSyllables : kCyrillicSyllables;
+    const auto& syllables = kind == "ascii"      ? kAsciiSyllables
+                            : kind == "cyrillic" ? kCyrillicSyllables
+                                                 : kClusterSyllables;
     const unsigned long long lines = std::strtoull(argv[2], nullptr, 10);
     Random random(argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1251);
 

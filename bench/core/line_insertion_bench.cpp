@@ -1,5 +1,6 @@
 // InsertIntoLines over a million lines of one CR LF text, and InsertIntoCrLfText over the same
-// text, against a plain memcpy of that text.
+// text counting clusters, code points and bytes, against a plain memcpy of that text; and the
+// same LineInserter reading the text as a file, in pieces, as morvelin-cli does.
 // Prints Google Benchmark's own report, then one table of medians with the ratio of each case to
 // the memcpy of the same text.
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bench/fixed_random.h"
+#include "core/line_inserter.h"
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
 
@@ -86,11 +88,12 @@ void ReadLines(benchmark::State& state, const Dataset& data)
     }
 }
 
-enum class Output { kNone, kOneView, kParts, kFused };
+enum class Output { kNone, kOneView, kParts, kFused, kStream };
 
 // The output is one text again, each result followed by CR LF; kNone only adds up the sizes,
-// which leaves the cost of core itself, and kFused writes the same text by InsertIntoCrLfText.
-template <Output kOutput>
+// which leaves the cost of core itself, kFused writes the same text by InsertIntoCrLfText, and
+// kStream by a LineInserter for text files reading the text in pieces, as from a file.
+template <Output kOutput, CharacterRule kRule = CharacterRule::Clusters>
 void Insert(benchmark::State& state, const Dataset& data)
 {
     // Written through once beforehand, as memcpy's target is, so that neither pays for first
@@ -100,7 +103,13 @@ void Insert(benchmark::State& state, const Dataset& data)
         out.clear();
         std::size_t size = 0;
         if constexpr (kOutput == Output::kFused) {
-            InsertIntoCrLfText(data.text, "3", "-", out);
+            InsertIntoCrLfText(data.text, "3", "-", out, kRule);
+        } else if constexpr (kOutput == Output::kStream) {
+            AppendingSink sink(out);
+            MemorySource source(data.text);
+            LineInserter inserter(3, "-", kRule, LineFormat::TextFile, sink);
+            inserter.Transform(source);
+            inserter.Flush();
         } else if constexpr (kOutput == Output::kNone) {
             InsertIntoLines(CrLfLines(data.text), "3", "-",
                             [&size](std::string_view a, std::string_view b, std::string_view c) {
@@ -150,6 +159,11 @@ int main(int argc, char** argv)
         MakeDataset("cyrillic-words", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 1),
         MakeDataset("ascii-phrases", Letters("abcdefghijklmnopqrstuvwxyz", 1), 6),
         MakeDataset("cyrillic-phrases", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 6),
+        // Letters with combining marks, flags and emoji sequences among plain Cyrillic.
+        MakeDataset("clusters-words",
+                    {"и\u0306", "е\u0308", "e\u0301", "🇷🇺", "👍🏽", "👨\u200D👩\u200D👧",
+                     "1\uFE0F\u20E3", "к", "л", "м", "о\u0301", "р", "д", "а", "в"},
+                    1),
     };
     const std::vector<std::pair<std::string, void (*)(benchmark::State&, const Dataset&)>> cases = {
         {"memcpy", Memcpy},
@@ -157,7 +171,10 @@ int main(int argc, char** argv)
         {"InsertIntoLines, sink adds sizes only", Insert<Output::kNone>},
         {"InsertIntoLines, one-view sink appends", Insert<Output::kOneView>},
         {"InsertIntoLines, parts sink appends", Insert<Output::kParts>},
-        {"InsertIntoCrLfText", Insert<Output::kFused>}};
+        {"InsertIntoCrLfText, clusters", Insert<Output::kFused>},
+        {"InsertIntoCrLfText, code points", Insert<Output::kFused, CharacterRule::CodePoints>},
+        {"InsertIntoCrLfText, bytes", Insert<Output::kFused, CharacterRule::Bytes>},
+        {"LineInserter, text file in pieces, clusters", Insert<Output::kStream>}};
     for (const Dataset& data : datasets) {
         for (const auto& [caseName, function] : cases) {
             benchmark::RegisterBenchmark(
@@ -180,7 +197,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-58s %10s %9s %9s\n", "case (1,000,000 lines, position 3, insertion -)",
+    std::printf("\n%-64s %10s %9s %9s\n", "case (1,000,000 lines, position 3, insertion -)",
                 "median ms", "MB/s", "x memcpy");
     for (const Dataset& data : datasets) {
         const auto baseline = medians.find(data.name + ": memcpy");
@@ -191,7 +208,7 @@ int main(int argc, char** argv)
             }
             const double seconds = found->second;
             const double ratio = baseline == medians.end() ? 0.0 : seconds / baseline->second;
-            std::printf("%-58s %10.2f %9.0f %9.2f\n", (data.name + ": " + caseName).c_str(),
+            std::printf("%-64s %10.2f %9.0f %9.2f\n", (data.name + ": " + caseName).c_str(),
                         seconds * 1e3, static_cast<double>(data.text.size()) / seconds / 1e6,
                         ratio);
         }

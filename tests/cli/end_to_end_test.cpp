@@ -79,7 +79,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, EndToEndTest, testing::Values(
     RunRow{"CyrillicOptionWhole", {"-ж", "-p", "1", "-i", "X"}, "abc\n", 2, "",
            "morvelin-cli: unknown option '-ж'\n"
            "Try 'morvelin-cli --help' for more information.\n"},
-    RunRow{"Version", {"--version"}, "", 0, "morvelin-cli 1.0\n", ""}),
+    RunRow{"Version", {"--version"}, "", 0, "morvelin-cli 1.0\n", ""},
+    // A character is what a reader sees as one: the text lands after whole clusters.
+    RunRow{"Clusters", {"-p", "2", "-i", "-"},
+           "и\u0306ог\nе\u0308ж\r\ne\u0301te\n🇷🇺🇫🇷\n👨\u200D👩\u200D👧x\n👍🏽x\n1\uFE0F\u20E3x\n"
+           "\u1100\u1161\u11A8x\n\u0915\u093Fx", 0,
+           "и\u0306-ог\nе\u0308-ж\r\ne\u0301-te\n🇷🇺-🇫🇷\n👨\u200D👩\u200D👧-x\n👍🏽-x\n1\uFE0F\u20E3-x\n"
+           "\u1100\u1161\u11A8-x\n\u0915\u093F-x", ""},
+    RunRow{"OddRunOfRegionalIndicators", {"-p", "3", "-i", "-"}, "🇷🇺🇫x\n🇷🇺🇫🇷🇺\n", 0,
+           "🇷🇺🇫-x\n🇷🇺🇫🇷-🇺\n", ""},
+    RunRow{"CodePoints", {"--code-points", "-p", "2", "-i", "-"}, "и\u0306ог\n🇷🇺x\n", 0,
+           "и-\u0306ог\n🇷-🇺x\n", ""}),
     RowName());
 // clang-format on
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr TextEncoding kUtf8 = TextEncoding::Utf8;
-constexpr TextEncoding kSingleByte = TextEncoding::SingleByte;
+constexpr CharacterRule kClusters = CharacterRule::Clusters;
+constexpr CharacterRule kBytes = CharacterRule::Bytes;
 
 struct Outcome {
     std::string out;
@@ -31,14 +31,13 @@ void PrintTo(const Outcome& outcome, std::ostream* os)
 
 // What InsertIntoCrLfText stands for: InsertIntoLines over the lines with a sink that appends.
 Outcome ByLines(std::string_view text, std::string_view position, std::string_view insertion,
-                TextEncoding encoding, std::string out)
+                CharacterRule rule, std::string out)
 {
     Outcome outcome{std::move(out), {}};
     try {
         InsertIntoLines(
             CrLfLines(text), position, insertion,
-            [&outcome](std::string_view line) { outcome.out.append(line).append("\r\n"); },
-            encoding);
+            [&outcome](std::string_view line) { outcome.out.append(line).append("\r\n"); }, rule);
     } catch (const EConvertError& e) {
         outcome.error = e.Message();
     }
@@ -46,14 +45,14 @@ Outcome ByLines(std::string_view text, std::string_view position, std::string_vi
 }
 
 Outcome ByText(std::string_view text, std::string_view position, std::string_view insertion,
-               TextEncoding encoding, std::string out)
+               CharacterRule rule, std::string out)
 {
     // Held without the terminating NUL of a string, so that a read past the end shows.
     const std::vector<char> exact(text.begin(), text.end());
     Outcome outcome{std::move(out), {}};
     try {
         InsertIntoCrLfText(std::string_view(exact.data(), exact.size()), position, insertion,
-                           outcome.out, encoding);
+                           outcome.out, rule);
     } catch (const EConvertError& e) {
         outcome.error = e.Message();
     }
@@ -65,7 +64,7 @@ struct TextRow {
     std::string text;
     std::string_view position;
     std::string insertion;
-    TextEncoding encoding = kUtf8;
+    CharacterRule rule = kClusters;
 };
 
 void PrintTo(const TextRow& row, std::ostream* out) { *out << row.name; }
@@ -76,9 +75,8 @@ TEST_P(InsertIntoCrLfTextTest, AppendsWhatInsertIntoLinesHandsOn)
 {
     const TextRow& row = GetParam();
     for (const std::string prefix : {"", "kept\r\n"}) {
-        const Outcome expected =
-            ByLines(row.text, row.position, row.insertion, row.encoding, prefix);
-        EXPECT_EQ(ByText(row.text, row.position, row.insertion, row.encoding, prefix), expected)
+        const Outcome expected = ByLines(row.text, row.position, row.insertion, row.rule, prefix);
+        EXPECT_EQ(ByText(row.text, row.position, row.insertion, row.rule, prefix), expected)
             << "after " << testing::PrintToString(prefix);
     }
 }
@@ -107,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, InsertIntoCrLfTextTest, testing::Values(
     TextRow{"PositionBeforeStart", "ab\r\nc", "-5", "-"},
     TextRow{"Cyrillic", "слово\r\nдело", "3", "-"},
     TextRow{"InvalidUtf8", "\xE2\x82" "a\r\n\xFF\xF0\x9F\x98\x80", "2", "|"},
-    TextRow{"SingleByte", "яб\r\nа", "2", "-", kSingleByte},
+    TextRow{"SingleByte", "яб\r\nа", "2", "-", kBytes},
     TextRow{"LongInsertion", "ab\r\ncd", "2", std::string(40, '+')},
     TextRow{"InsertionOfFixedCopySize", "ab\r\ncd", "2", std::string(32, '+')},
     TextRow{"PositionAfterEightCharacters", "abcdefghij\r\nabcdefgяij\r\nabcdefghяj", "9", "|"},
@@ -129,11 +127,20 @@ TEST(InsertIntoCrLfText, FitsInTheSizeOfTheResult)
     }
     text += "last";
     std::string out = "kept";
-    out.reserve(ByLines(text, "3", "<>", kUtf8, out).out.size());
+    out.reserve(ByLines(text, "3", "<>", kClusters, out).out.size());
     const char* const before = out.data();
     InsertIntoCrLfText(text, "3", "<>", out);
-    EXPECT_EQ(out, ByLines(text, "3", "<>", kUtf8, "kept").out);
+    EXPECT_EQ(out, ByLines(text, "3", "<>", kClusters, "kept").out);
     EXPECT_EQ(out.data(), before);
+}
+
+// The window's text comes from UTF-16, where a lone surrogate is one character: it is not cut.
+TEST(InsertIntoCrLfText, TakesALoneSurrogateWholeWhenAccepted)
+{
+    std::string out;
+    InsertIntoCrLfText("\xED\xA0\xBDx\r\n\xED\xB8\x80", "2", "-", out, kClusters,
+                       utf8::Surrogates::Accept);
+    EXPECT_EQ(out, "\xED\xA0\xBD-x\r\n\xED\xB8\x80-\r\n");
 }
 
 // Random texts of the pieces that matter, against InsertIntoLines over the same lines: breaks
@@ -168,10 +175,10 @@ TEST(InsertIntoCrLfText, MatchesInsertIntoLinesOnRandomTexts)
             text += kPieces[random() % kPieces.size()];
         }
         const std::string& insertion = insertions[random() % insertions.size()];
-        const TextEncoding encoding = random() % 4 == 0 ? kSingleByte : kUtf8;
+        const CharacterRule rule = random() % 4 == 0 ? kBytes : kClusters;
         for (const std::string_view position : kPositions) {
-            const Outcome expected = ByLines(text, position, insertion, encoding, "");
-            ASSERT_EQ(ByText(text, position, insertion, encoding, ""), expected)
+            const Outcome expected = ByLines(text, position, insertion, rule, "");
+            ASSERT_EQ(ByText(text, position, insertion, rule, ""), expected)
                 << "round " << round << ", position " << position << ", insertion of "
                 << insertion.size() << ", text " << testing::PrintToString(text);
 
@@ -182,7 +189,7 @@ TEST(InsertIntoCrLfText, MatchesInsertIntoLinesOnRandomTexts)
                     [&parts](std::string_view a, std::string_view b, std::string_view c) {
                         parts.out.append(a).append(b).append(c).append("\r\n");
                     },
-                    encoding);
+                    rule);
             } catch (const EConvertError& e) {
                 parts.error = e.Message();
             }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -15,15 +16,16 @@ namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr TextEncoding kUtf8 = TextEncoding::Utf8;
-constexpr TextEncoding kSingleByte = TextEncoding::SingleByte;
+constexpr CharacterRule kClusters = CharacterRule::Clusters;
+constexpr CharacterRule kCodePoints = CharacterRule::CodePoints;
+constexpr CharacterRule kBytes = CharacterRule::Bytes;
 
 struct InsertRow {
     const char* name;
     std::string_view line;
     std::string_view insertion;
     std::int32_t position;
-    TextEncoding encoding;
+    CharacterRule rule;
     std::string_view expected;
 };
 
@@ -35,70 +37,114 @@ TEST_P(InsertTextTest, PutsInsertionBeforeCharacter)
 {
     const InsertRow& row = GetParam();
     std::string line(row.line);
-    InsertText(row.insertion, line, row.position, row.encoding);
+    InsertText(row.insertion, line, row.position, row.rule);
     EXPECT_EQ(line, row.expected);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Positions, InsertTextTest, testing::Values(
-    InsertRow{"Int32Min", "abc", "XY", kMin, kUtf8, "XYabc"},
-    InsertRow{"MinusOne", "abc", "XY", -1, kUtf8, "XYabc"},
-    InsertRow{"Zero", "abc", "XY", 0, kUtf8, "XYabc"},
-    InsertRow{"One", "abc", "XY", 1, kUtf8, "XYabc"},
-    InsertRow{"Two", "abc", "XY", 2, kUtf8, "aXYbc"},
-    InsertRow{"Three", "abc", "XY", 3, kUtf8, "abXYc"},
-    InsertRow{"Four", "abc", "XY", 4, kUtf8, "abcXY"},
-    InsertRow{"Five", "abc", "XY", 5, kUtf8, "abcXY"},
-    InsertRow{"Int32Max", "abc", "XY", kMax, kUtf8, "abcXY"},
-    InsertRow{"EmptyInsertionAtInt32Min", "abc", "", kMin, kUtf8, "abc"},
-    InsertRow{"EmptyInsertionAtZero", "abc", "", 0, kUtf8, "abc"},
-    InsertRow{"EmptyInsertionAtTwo", "abc", "", 2, kUtf8, "abc"},
-    InsertRow{"EmptyInsertionAtInt32Max", "abc", "", kMax, kUtf8, "abc"},
-    InsertRow{"EmptyLine", "", "XY", 3, kUtf8, "XY"}),
+    InsertRow{"Int32Min", "abc", "XY", kMin, kClusters, "XYabc"},
+    InsertRow{"MinusOne", "abc", "XY", -1, kClusters, "XYabc"},
+    InsertRow{"Zero", "abc", "XY", 0, kClusters, "XYabc"},
+    InsertRow{"One", "abc", "XY", 1, kClusters, "XYabc"},
+    InsertRow{"Two", "abc", "XY", 2, kClusters, "aXYbc"},
+    InsertRow{"Three", "abc", "XY", 3, kClusters, "abXYc"},
+    InsertRow{"Four", "abc", "XY", 4, kClusters, "abcXY"},
+    InsertRow{"Five", "abc", "XY", 5, kClusters, "abcXY"},
+    InsertRow{"Int32Max", "abc", "XY", kMax, kClusters, "abcXY"},
+    InsertRow{"EmptyInsertionAtInt32Min", "abc", "", kMin, kClusters, "abc"},
+    InsertRow{"EmptyInsertionAtZero", "abc", "", 0, kClusters, "abc"},
+    InsertRow{"EmptyInsertionAtTwo", "abc", "", 2, kClusters, "abc"},
+    InsertRow{"EmptyInsertionAtInt32Max", "abc", "", kMax, kClusters, "abc"},
+    InsertRow{"EmptyLine", "", "XY", 3, kClusters, "XY"}),
     RowName());
 // clang-format on
 
-// Every code point counts one, whatever its byte length; combining marks are code points of
-// their own.
+// Each of these code points is a character of its own, whatever its byte length; counted by code
+// points, so is a combining mark.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Characters, InsertTextTest, testing::Values(
-    InsertRow{"CyrillicInside", "слово", "-", 3, kUtf8, "сл-ово"},
-    InsertRow{"CyrillicAtEnd", "слово", "-", 6, kUtf8, "слово-"},
-    InsertRow{"CyrillicPastEnd", "слово", "-", 7, kUtf8, "слово-"},
-    InsertRow{"CyrillicInsertion", "ab", "ё", 2, kUtf8, "aёb"},
-    InsertRow{"Cjk", "日本語", "|", 2, kUtf8, "日|本語"},
-    InsertRow{"EmojiFourBytes", "a😀b", "|", 3, kUtf8, "a😀|b"},
-    InsertRow{"EmojiAtEnd", "😀😀", "|", 3, kUtf8, "😀😀|"},
-    InsertRow{"CombiningMarkCountsOwn", "e\xCC\x81x", "|", 2, kUtf8, "e|\xCC\x81x"},
-    InsertRow{"MixedScripts", "aя日😀b", "|", 5, kUtf8, "aя日😀|b"}),
+    InsertRow{"CyrillicInside", "слово", "-", 3, kClusters, "сл-ово"},
+    InsertRow{"CyrillicAtEnd", "слово", "-", 6, kClusters, "слово-"},
+    InsertRow{"CyrillicPastEnd", "слово", "-", 7, kClusters, "слово-"},
+    InsertRow{"CyrillicInsertion", "ab", "ё", 2, kClusters, "aёb"},
+    InsertRow{"Cjk", "日本語", "|", 2, kClusters, "日|本語"},
+    InsertRow{"EmojiFourBytes", "a😀b", "|", 3, kClusters, "a😀|b"},
+    InsertRow{"EmojiAtEnd", "😀😀", "|", 3, kClusters, "😀😀|"},
+    InsertRow{"CombiningMarkCountsOwn", "e\xCC\x81x", "|", 2, kCodePoints, "e|\xCC\x81x"},
+    InsertRow{"MixedScripts", "aя日😀b", "|", 5, kClusters, "aя日😀|b"}),
     RowName());
 // clang-format on
 
 // A byte that does not begin a well-formed sequence is one character and stays as it is.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(InvalidUtf8, InsertTextTest, testing::Values(
-    InsertRow{"StrayContinuation", "\x80" "ab", "|", 2, kUtf8, "\x80|ab"},
-    InsertRow{"TruncatedBeforeAscii", "\xE2\x82" "a", "|", 2, kUtf8, "\xE2|\x82" "a"},
-    InsertRow{"TruncatedAtEnd", "a\xF0\x9F\x98", "|", 3, kUtf8, "a\xF0|\x9F\x98"},
-    InsertRow{"TruncatedAtEndPastIt", "a\xF0\x9F\x98", "|", 9, kUtf8, "a\xF0\x9F\x98|"},
-    InsertRow{"OverlongTwoBytes", "\xC0\xAF" "x", "|", 2, kUtf8, "\xC0|\xAF" "x"},
-    InsertRow{"OverlongThreeBytes", "\xE0\x80\xAF" "x", "|", 3, kUtf8, "\xE0\x80|\xAF" "x"},
-    InsertRow{"Surrogate", "\xED\xA0\x80" "x", "|", 2, kUtf8, "\xED|\xA0\x80" "x"},
-    InsertRow{"AboveMaxCodePoint", "\xF4\x90\x80\x80", "|", 2, kUtf8, "\xF4|\x90\x80\x80"},
-    InsertRow{"LeadBytesF5ToFF", "\xF5\xFF", "|", 2, kUtf8, "\xF5|\xFF"},
-    InsertRow{"ValidAfterInvalid", "\xFF" "я", "|", 3, kUtf8, "\xFF" "я|"},
-    InsertRow{"Cp1251AsUtf8", "\xF1\xEB\xEE\xE2\xEE", "-", 3, kUtf8, "\xF1\xEB-\xEE\xE2\xEE"}),
+    InsertRow{"StrayContinuation", "\x80" "ab", "|", 2, kClusters, "\x80|ab"},
+    InsertRow{"TruncatedBeforeAscii", "\xE2\x82" "a", "|", 2, kClusters, "\xE2|\x82" "a"},
+    InsertRow{"TruncatedAtEnd", "a\xF0\x9F\x98", "|", 3, kClusters, "a\xF0|\x9F\x98"},
+    InsertRow{"TruncatedAtEndPastIt", "a\xF0\x9F\x98", "|", 9, kClusters, "a\xF0\x9F\x98|"},
+    InsertRow{"OverlongTwoBytes", "\xC0\xAF" "x", "|", 2, kClusters, "\xC0|\xAF" "x"},
+    InsertRow{"OverlongThreeBytes", "\xE0\x80\xAF" "x", "|", 3, kClusters, "\xE0\x80|\xAF" "x"},
+    InsertRow{"Surrogate", "\xED\xA0\x80" "x", "|", 2, kClusters, "\xED|\xA0\x80" "x"},
+    InsertRow{"AboveMaxCodePoint", "\xF4\x90\x80\x80", "|", 2, kClusters, "\xF4|\x90\x80\x80"},
+    InsertRow{"LeadBytesF5ToFF", "\xF5\xFF", "|", 2, kClusters, "\xF5|\xFF"},
+    InsertRow{"ValidAfterInvalid", "\xFF" "я", "|", 3, kClusters, "\xFF" "я|"},
+    InsertRow{"Cp1251AsUtf8", "\xF1\xEB\xEE\xE2\xEE", "-", 3, kClusters, "\xF1\xEB-\xEE\xE2\xEE"}),
     RowName());
 // clang-format on
 
+// By clusters the insertion lands after whole characters as a reader sees them; by code points
+// it may split one, as sed, awk and python do.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Clusters, InsertTextTest, testing::Values(
+    InsertRow{"DecomposedShortI", "и\u0306ог", "-", 2, kClusters, "и\u0306-ог"},
+    InsertRow{"DecomposedShortIByCodePoints", "и\u0306ог", "-", 2, kCodePoints, "и-\u0306ог"},
+    InsertRow{"DecomposedShortIByBytes", "и\u0306ог", "-", 2, kBytes, "\xD0-\xB8\u0306ог"},
+    InsertRow{"DecomposedYo", "е\u0308ж", "-", 2, kClusters, "е\u0308-ж"},
+    InsertRow{"MarkAfterCyrillicLetters", "ки\u0306т", "|", 3, kClusters, "ки\u0306|т"},
+    InsertRow{"FlagsAfterCyrillicLetters", "ка🇷🇺🇫🇷", "|", 4, kClusters, "ка🇷🇺|🇫🇷"},
+    InsertRow{"AccentedLatinWithTwoMarks", "e\u0301\u0323te", "|", 2, kClusters,
+              "e\u0301\u0323|te"},
+    InsertRow{"MarkAfterLongAsciiRun", "abcdefghijklmnope\u0301x", "|", 18, kClusters,
+              "abcdefghijklmnope\u0301|x"},
+    InsertRow{"Flag", "🇷🇺🇫🇷", "|", 2, kClusters, "🇷🇺|🇫🇷"},
+    InsertRow{"FlagByCodePoints", "🇷🇺🇫🇷", "|", 2, kCodePoints, "🇷|🇺🇫🇷"},
+    InsertRow{"OddRegionalIndicators", "🇷🇺🇫x", "|", 3, kClusters, "🇷🇺🇫|x"},
+    InsertRow{"ZwjFamily", "👨\u200D👩\u200D👧x", "|", 2, kClusters, "👨\u200D👩\u200D👧|x"},
+    InsertRow{"ZwjFamilyByCodePoints", "👨\u200D👩\u200D👧x", "|", 2, kCodePoints,
+              "👨|\u200D👩\u200D👧x"},
+    InsertRow{"SkinTone", "👍🏽x", "|", 2, kClusters, "👍🏽|x"},
+    InsertRow{"Keycap", "1\uFE0F\u20E32", "|", 2, kClusters, "1\uFE0F\u20E3|2"},
+    InsertRow{"HangulJamo", "\u1100\u1161\u11A8\uAC00\u11A8", "|", 2, kClusters,
+              "\u1100\u1161\u11A8|\uAC00\u11A8"},
+    InsertRow{"SpacingMark", "\u0915\u093F\u0924", "|", 2, kClusters, "\u0915\u093F|\u0924"},
+    InsertRow{"Prepend", "\u0600\u0661\u0662", "|", 2, kClusters, "\u0600\u0661|\u0662"},
+    InsertRow{"CrLfIsOne", "a\r\nb", "|", 3, kClusters, "a\r\n|b"},
+    InsertRow{"MarkAfterStrayByteStandsAlone", "\xFF\u0301x", "|", 2, kClusters,
+              "\xFF|\u0301x"}),
+    RowName());
+// clang-format on
+
+// Text converted from UTF-16 may hold a lone surrogate in its 3-byte form: one character, never
+// split, when the caller says so.
+TEST(AdvanceCharacters, TakesALoneSurrogateWholeWhenAccepted)
+{
+    constexpr std::string_view kLine = "\xED\xA0\xBDx";
+    for (const CharacterRule rule : {kClusters, kCodePoints}) {
+        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, utf8::Surrogates::Accept), 3U);
+        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, utf8::Surrogates::Reject), 1U);
+    }
+    EXPECT_EQ(AdvanceCharacters(kLine, 1, kBytes, utf8::Surrogates::Accept), 1U);
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(SingleByte, InsertTextTest, testing::Values(
-    InsertRow{"Cp1251Word", "\xF1\xEB\xEE\xE2\xEE", "-", 3, kSingleByte, "\xF1\xEB-\xEE\xE2\xEE"},
-    InsertRow{"Utf8BytesCountEach", "яб", "-", 2, kSingleByte, "\xD1-\x8F\xD0\xB1"},
-    InsertRow{"Int32Min", "abc", "-", kMin, kSingleByte, "-abc"},
-    InsertRow{"PastEnd", "abc", "-", 5, kSingleByte, "abc-"},
-    InsertRow{"Int32Max", "abc", "-", kMax, kSingleByte, "abc-"},
-    InsertRow{"EmptyInsertion", "abc", "", 2, kSingleByte, "abc"}),
+    InsertRow{"Cp1251Word", "\xF1\xEB\xEE\xE2\xEE", "-", 3, kBytes, "\xF1\xEB-\xEE\xE2\xEE"},
+    InsertRow{"Utf8BytesCountEach", "яб", "-", 2, kBytes, "\xD1-\x8F\xD0\xB1"},
+    InsertRow{"Int32Min", "abc", "-", kMin, kBytes, "-abc"},
+    InsertRow{"PastEnd", "abc", "-", 5, kBytes, "abc-"},
+    InsertRow{"Int32Max", "abc", "-", kMax, kBytes, "abc-"},
+    InsertRow{"EmptyInsertion", "abc", "", 2, kBytes, "abc"}),
     RowName());
 // clang-format on
 
@@ -136,7 +182,7 @@ struct LineRow {
     std::string_view position;
     std::string_view insertion;
     std::optional<std::string_view> expected;  // nothing: the position text fails to convert
-    TextEncoding encoding = kUtf8;
+    CharacterRule rule = kClusters;
 };
 
 void PrintTo(const LineRow& row, std::ostream* out) { *out << row.name; }
@@ -147,8 +193,7 @@ TEST_P(InsertIntoLineTest, ConvertsPositionOnlyForNonEmptyLine)
 {
     const LineRow& row = GetParam();
     if (row.expected) {
-        EXPECT_EQ(InsertIntoLine(row.line, row.position, row.insertion, row.encoding),
-                  *row.expected);
+        EXPECT_EQ(InsertIntoLine(row.line, row.position, row.insertion, row.rule), *row.expected);
         return;
     }
     try {
@@ -174,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, InsertIntoLineTest, testing::Values(
     LineRow{"Cyrillic", "слово", "3", "-", "сл-ово"},
     LineRow{"HexPosition", "abcdefghijklmnopq", "$10", "-", "abcdefghijklmno-pq"},
     LineRow{"NegativePosition", "abc", "-5", "!", "!abc"},
-    LineRow{"SingleByte", "яб", "2", "-", "\xD1-\x8F\xD0\xB1", kSingleByte}),
+    LineRow{"SingleByte", "яб", "2", "-", "\xD1-\x8F\xD0\xB1", kBytes}),
     RowName());
 // clang-format on
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_lines.h"
+#include "tests/plain_split.h"
 #include "tests/table_rows.h"
 
 namespace {
@@ -63,19 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CrLfLinesTest, testing::Values(
     RowName());
 // clang-format on
 
-Lines PlainSplit(std::string_view text)
-{
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string_view::npos;) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
-}
+Lines PlainSplit(std::string_view text) { return Contents(PlainCrLfSplit(text)); }
 
 // Counting works through the text in blocks; a break, a lone CR or a lone LF may fall at any
 // offset, on either side of a block's edge.

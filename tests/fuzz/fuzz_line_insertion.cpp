@@ -1,11 +1,12 @@
-// Checks inserting into lines against plain expectations: the insertion lands on a character
-// boundary found by decoding code points by value (not by the byte ranges core uses), every byte
-// of the line survives, InsertIntoLine agrees with InsertText, and InsertIntoLines over a CR LF
-// text, and InsertIntoCrLfText over it, agree with InsertIntoLine applied to the lines of a plain
-// split, failures included.
+// Checks inserting into one line against plain expectations: the insertion lands on a character
+// boundary found by tests/fuzz/character_reference (code points decoded by value, clusters by the
+// slow segmentation), every byte of the line survives, InsertIntoLine agrees with InsertText, and
+// InsertIntoLines over a CR LF text, and InsertIntoCrLfText over it, agree with InsertIntoLine
+// applied to the lines of a plain split, failures included. (fuzz_line_inserter streams.)
 //
-// Input: one byte of flags, four bytes of position, one byte of insertion length, the insertion,
-// then the line (also read as a CR LF text).
+// Input: one byte of flags (the character rule, whether the position text is the insertion),
+// four bytes of position, one byte of insertion length, the insertion, then the line (also read
+// as a CR LF text).
 
 #include <algorithm>
 #include <cstddef>
@@ -18,69 +19,10 @@
 
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
+#include "tests/fuzz/character_reference.h"
+#include "tests/plain_split.h"
 
 namespace {
-
-// Bytes taken by the character at s[i]: a well-formed sequence by value, or one byte.
-std::size_t ReferenceCharBytes(std::string_view s, std::size_t i)
-{
-    const auto lead = static_cast<std::uint8_t>(s[i]);
-    std::size_t length = 1;
-    std::uint32_t codePoint = lead;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        codePoint = lead & 0x1FU;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        codePoint = lead & 0x0FU;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        codePoint = lead & 0x07U;
-    } else {
-        return 1;
-    }
-    if (s.size() - i < length) {
-        return 1;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<std::uint8_t>(s[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 1;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3FU);
-    }
-    constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < kSmallest[length] || surrogate || codePoint > 0x10FFFF) {
-        return 1;
-    }
-    return length;
-}
-
-// Byte offsets at which characters begin, and the end.
-std::vector<std::size_t> Boundaries(std::string_view s, TextEncoding encoding)
-{
-    std::vector<std::size_t> offsets{0};
-    for (std::size_t i = 0; i < s.size();) {
-        i += encoding == TextEncoding::SingleByte ? 1 : ReferenceCharBytes(s, i);
-        offsets.push_back(i);
-    }
-    return offsets;
-}
-
-std::vector<std::string_view> PlainSplit(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string_view::npos;) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
-}
 
 void Check(bool condition, const char* what)
 {
@@ -97,12 +39,11 @@ struct Outcome {
 
 template <class Sink>
 Outcome RunInsertIntoLines(std::string_view text, std::string_view positionText,
-                           std::string_view insertion, TextEncoding encoding, Sink makeSink)
+                           std::string_view insertion, CharacterRule rule, Sink makeSink)
 {
     Outcome outcome;
     try {
-        InsertIntoLines(CrLfLines(text), positionText, insertion, makeSink(outcome.lines),
-                        encoding);
+        InsertIntoLines(CrLfLines(text), positionText, insertion, makeSink(outcome.lines), rule);
     } catch (const EConvertError& e) {
         outcome.error = e.Message();
     }
@@ -116,9 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 6) {
         return 0;
     }
-    const TextEncoding encoding =
-        (data[0] & 1) != 0 ? TextEncoding::SingleByte : TextEncoding::Utf8;
-    const bool positionFromInsertion = (data[0] & 2) != 0;
+    const CharacterRule rule = character_reference::RuleOf(data[0]);
+    const bool positionFromInsertion = (data[0] & 4) != 0;
     const auto position = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
         static_cast<std::uint32_t>(data[3]) << 16 | static_cast<std::uint32_t>(data[4]) << 24);
@@ -126,44 +66,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view insertion = rest.substr(0, std::min<std::size_t>(data[5], rest.size()));
     const std::string_view line = rest.substr(insertion.size());
 
-    const std::vector<std::size_t> boundaries = Boundaries(line, encoding);
+    const std::vector<std::size_t> boundaries =
+        character_reference::CharacterOffsets(line, rule, utf8::Surrogates::Reject);
     const std::int64_t keep = std::clamp<std::int64_t>(
         std::int64_t{position} - 1, 0, static_cast<std::int64_t>(boundaries.size() - 1));
     const std::size_t at = boundaries[static_cast<std::size_t>(keep)];
-    Check(InsertionOffset(line, position, encoding) == at, "offset on the reference boundary");
+    Check(InsertionOffset(line, position, rule) == at, "offset on the reference boundary");
 
     std::string inserted(line);
-    InsertText(insertion, inserted, position, encoding);
+    InsertText(insertion, inserted, position, rule);
     const std::string expected =
         std::string(line.substr(0, at)).append(insertion).append(line.substr(at));
     Check(inserted == expected, "InsertText keeps every byte around the insertion");
 
     const std::string positionText =
         positionFromInsertion ? std::string(insertion) : std::to_string(position);
-    Check(InsertIntoLine("", positionText, insertion, encoding).empty(), "empty line unchanged");
+    Check(InsertIntoLine("", positionText, insertion, rule).empty(), "empty line unchanged");
 
     // The reference for a whole text: InsertIntoLine line by line, stopping at the first failure.
     Outcome reference;
     try {
-        for (const std::string_view each : PlainSplit(line)) {
-            reference.lines.push_back(InsertIntoLine(each, positionText, insertion, encoding));
+        for (const std::string_view each : Contents(PlainCrLfSplit(line))) {
+            reference.lines.push_back(InsertIntoLine(each, positionText, insertion, rule));
         }
     } catch (const EConvertError& e) {
         reference.error = e.Message();
     }
     if (!positionFromInsertion && !line.empty()) {
-        Check(InsertIntoLine(line, positionText, insertion, encoding) == expected,
+        Check(InsertIntoLine(line, positionText, insertion, rule) == expected,
               "InsertIntoLine agrees with InsertText");
     }
 
-    const Outcome oneView = RunInsertIntoLines(
-        line, positionText, insertion, encoding, [](std::vector<std::string>& out) {
+    const Outcome oneView =
+        RunInsertIntoLines(line, positionText, insertion, rule, [](std::vector<std::string>& out) {
             return [&out](std::string_view result) { out.emplace_back(result); };
         });
     Check(oneView.lines == reference.lines && oneView.error == reference.error,
           "InsertIntoLines with a one-view sink agrees with InsertIntoLine");
-    const Outcome parts = RunInsertIntoLines(
-        line, positionText, insertion, encoding, [](std::vector<std::string>& out) {
+    const Outcome parts =
+        RunInsertIntoLines(line, positionText, insertion, rule, [](std::vector<std::string>& out) {
             return [&out](std::string_view a, std::string_view b, std::string_view c) {
                 out.push_back(std::string(a).append(b).append(c));
             };
@@ -179,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out = "kept";
     std::string error;
     try {
-        InsertIntoCrLfText(line, positionText, insertion, out, encoding);
+        InsertIntoCrLfText(line, positionText, insertion, out, rule);
     } catch (const EConvertError& e) {
         error = e.Message();
     }

@@ -57,7 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessRow{"FinalLineBreakAddsNoEmptyLine", L"1", L"x", L"a\r\n\r\n", L"xa\r\n\r\n"},
         ProcessRow{"OnlyCrLfBreaksALine", L"2", L"|", L"a\nb\rc\r\nd", L"a|\nb\rc\r\nd|\r\n"},
         ProcessRow{"EmptyLinesNeedNoPosition", L"не число", L"x", L"\r\n\r\n", L"\r\n\r\n"},
-        ProcessRow{"EmptyListGivesEmptyOutput", L"", L"x", L"", L""}),
+        ProcessRow{"EmptyListGivesEmptyOutput", L"", L"x", L"", L""},
+        // A character is what a reader sees as one: the text lands after whole clusters.
+        ProcessRow{"LettersWithMarksStayWhole", L"2", L"-",
+                   L"и\u0306ог\r\nе\u0308ж\r\ne\u0301te\r\n\u0915\u093Fx\r\n\u1100\u1161\u11A8x",
+                   L"и\u0306-ог\r\nе\u0308-ж\r\ne\u0301-te\r\n\u0915\u093F-x\r\n"
+                   L"\u1100\u1161\u11A8-x\r\n"},
+        ProcessRow{"EmojiSequencesStayWhole", L"2", L"-",
+                   L"🇷🇺🇫🇷\r\n👨\u200D👩\u200D👧x\r\n👍🏽x\r\n1\uFE0F\u20E3x",
+                   L"🇷🇺-🇫🇷\r\n👨\u200D👩\u200D👧-x\r\n"
+                   L"👍🏽-x\r\n1\uFE0F\u20E3-x\r\n"},
+        ProcessRow{"OddRunOfRegionalIndicators", L"3", L"-", L"🇷🇺🇫x", L"🇷🇺🇫-x\r\n"},
+        // A lone surrogate the box holds is one character, and comes back as it was.
+        ProcessRow{"LoneSurrogateStaysWhole", L"2", L"-", L"\xD83Dx", L"\xD83D-x\r\n"}),
     RowName());
 
 TEST(Commands, ProcessingAgainShowsOnlyTheNewLines)

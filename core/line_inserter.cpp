@@ -1,0 +1,449 @@
+#include "core/line_inserter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <span>
+
+#include "core/crlf_scan.h"
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A character is judged by its own bytes, at most this many. So in a line that may go on, every
+// character that starts at least this many bytes before the end of what is known of it is
+// already certain, whatever follows; so is its place among the clusters, which depends only on
+// what comes before it. (A CR is certain there too: the LF that would make it a line break would
+// be known.)
+constexpr std::size_t kMaxCharBytes = 4;
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101U;
+constexpr std::uint64_t kTopBits = kEachByte * 0x80;
+
+[[nodiscard]] std::uint64_t Load8(const char* p) noexcept
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+[[nodiscard]] constexpr bool IsPrintableAscii(unsigned char byte) noexcept
+{
+    return byte >= 0x20 && byte < 0x7F;
+}
+
+// Length of the run of ASCII bytes at p, at most `most`.
+[[nodiscard]] std::size_t AsciiRun(const char* p, std::size_t most) noexcept
+{
+    std::size_t run = 0;
+    while (most - run >= 8 && (Load8(p + run) & kTopBits) == 0) {
+        run += 8;
+    }
+    while (run < most && static_cast<unsigned char>(p[run]) < 0x80) {
+        ++run;
+    }
+    return run;
+}
+
+// Length of the run of printable ASCII bytes (space to tilde) at p, at most `most`.
+[[nodiscard]] std::size_t PrintableAsciiRun(const char* p, std::size_t most) noexcept
+{
+    // For bytes below 0x80 no sum below carries into the next byte: + 0x60 sets the top bit
+    // from 0x20 up, + 0x01 only for 0x7F.
+    const auto printable = [](std::uint64_t word) {
+        return (word & kTopBits) == 0 && ((word + kEachByte * 0x60) & kTopBits) == kTopBits &&
+               ((word + kEachByte) & kTopBits) == 0;
+    };
+    std::size_t run = 0;
+    while (most - run >= 8 && printable(Load8(p + run))) {
+        run += 8;
+    }
+    while (run < most && IsPrintableAscii(static_cast<unsigned char>(p[run]))) {
+        ++run;
+    }
+    return run;
+}
+
+}  // namespace
+
+void LineInserter::Counter::Reset() noexcept { *this = Counter(); }
+
+LineInserter::Counter::Step LineInserter::Counter::Walk(std::string_view piece, std::size_t limit,
+                                                        std::size_t keep, CharacterRule rule,
+                                                        utf8::Surrogates surrogates) noexcept
+{
+    // begun_ <= keep throughout: the walk stops at the character that would pass it.
+    if (rule == CharacterRule::Bytes) {
+        const std::size_t left = keep - begun_;
+        if (left < limit) {
+            return {left, true};
+        }
+        begun_ += limit;
+        return {limit, false};
+    }
+    std::size_t i = 0;
+    while (i < limit) {
+        const auto byte = static_cast<unsigned char>(piece[i]);
+        if (rule == CharacterRule::CodePoints) {
+            if (begun_ == keep) {
+                return {i, true};
+            }
+            const std::size_t run = AsciiRun(piece.data() + i, std::min(limit - i, keep - begun_));
+            if (run != 0) {
+                i += run;
+                begun_ += run;
+            } else {
+                i += utf8::CharLength(piece.substr(i), surrogates);
+                ++begun_;
+            }
+            continue;
+        }
+
+        // Printable ASCII after printable ASCII always begins a cluster, and the scanner needs
+        // to see only the first of a run: nothing joins two such characters, and what the rules
+        // carry from one character to the next (an emoji sequence, a run of regional
+        // indicators) ends at the first of them alike.
+        if (afterPrintableAscii_ && IsPrintableAscii(byte)) {
+            if (begun_ == keep) {
+                return {i, true};
+            }
+            const std::size_t run =
+                PrintableAsciiRun(piece.data() + i, std::min(limit - i, keep - begun_));
+            i += run;
+            begun_ += run;
+            continue;
+        }
+        const std::size_t length = utf8::CharLength(piece.substr(i), surrogates);
+        const char32_t c = utf8::DecodeChar(piece.substr(i, length));
+        if (scanner_.StartsCluster(c)) {
+            if (begun_ == keep) {
+                return {i, true};
+            }
+            ++begun_;
+        }
+        afterPrintableAscii_ = c < 0x80 && IsPrintableAscii(static_cast<unsigned char>(c));
+        i += length;
+    }
+    return {i, false};
+}
+
+LineInserter::LineInserter(std::int32_t position, std::string_view insertion, CharacterRule rule,
+                           LineFormat format, ByteSink& sink, std::size_t bufferSize)
+    : keep_(CharsBeforeInsertion(position)),
+      insertion_(insertion),
+      rule_(rule),
+      format_(format),
+      sink_(sink),
+      bufferSize_(std::max(bufferSize, kMinBufferSize)),
+      // Zeroed so that reads past the end of the data read bytes with a value.
+      input_(std::make_unique<char[]>(bufferSize_ + kPadding)),
+      output_(std::make_unique_for_overwrite<char[]>(bufferSize_ + kPadding))
+{
+    if (insertion_.size() <= kFixedInsertion) {
+        std::memcpy(paddedInsertion_, insertion_.data(), insertion_.size());
+    }
+}
+
+void LineInserter::Transform(ByteSource& source, utf8::Surrogates surrogates)
+{
+    surrogates_ = surrogates;
+    TransformFrom(source, Start::Yes);
+}
+
+void LineInserter::Transform(std::string_view text, utf8::Surrogates surrogates)
+{
+    surrogates_ = surrogates;
+    // The lines that end well before the end of the text are read where they lie: the loop over
+    // lines reads up to kPadding bytes past what it handles, which the text itself holds there.
+    // The rest goes through the input buffer.
+    std::size_t start = 0;
+    Start opening = Start::Yes;
+    if (text.size() > 2 * kPadding) {
+        WriteLineBreakOwed();
+        start = SkipByteOrderMark(text);
+        start = TransformLines(text.data(), start, text.size() - kPadding);
+        opening = Start::No;
+    }
+    MemorySource rest(text.substr(start));
+    TransformFrom(rest, opening);
+}
+
+void LineInserter::Flush()
+{
+    if (outputUsed_ != 0) {
+        sink_.Write(std::string_view(output_.get(), outputUsed_));
+        outputUsed_ = 0;
+    }
+}
+
+void LineInserter::TransformFrom(ByteSource& source, Start start)
+{
+    char* const input = input_.get();
+    std::size_t used = 0;
+    bool atStart = start == Start::Yes;
+    std::exception_ptr failure;
+    while (true) {
+        std::size_t read = 0;
+        try {
+            read = source.Read(std::span<char>(input + used, bufferSize_ - used));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (read == 0) {
+            break;
+        }
+        WriteLineBreakOwed();
+        used += read;
+        std::size_t lineStart = 0;
+        if (atStart) {
+            const std::string_view head(input, used);
+            if (format_ == LineFormat::TextFile && rule_ != CharacterRule::Bytes &&
+                head.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(head)) {
+                continue;
+            }
+            lineStart = SkipByteOrderMark(head);
+            atStart = false;
+        }
+        lineStart = TransformLines(input, lineStart, used);
+        used -= lineStart;
+        if (lineStart != 0 && used != 0) {
+            std::memmove(input, input + lineStart, used);
+        }
+        if (used == bufferSize_) {
+            used = TransformLongLineStart();
+        }
+    }
+    TransformLastLine(std::string_view(input, used));
+    if (failure) {
+        Flush();
+        std::rethrow_exception(failure);
+    }
+}
+
+std::size_t LineInserter::SkipByteOrderMark(std::string_view head)
+{
+    if (format_ != LineFormat::TextFile || rule_ == CharacterRule::Bytes ||
+        !head.starts_with(kByteOrderMark)) {
+        return 0;
+    }
+    Write(kByteOrderMark);
+    return kByteOrderMark.size();
+}
+
+std::size_t LineInserter::TransformLines(const char* input, std::size_t start, std::size_t end)
+{
+    // A line begun in an earlier buffer: its insertion is written, or its position counted on.
+    std::size_t lineStart = start;
+    if (state_ != State::LineStart && start != end) {
+        // Whether the byte before `start`, written already, was a CR.
+        const bool afterCr = state_ == State::CopyingRest && wroteCr_;
+        std::size_t from = start;
+        const void* found = nullptr;
+        std::size_t lf = end;
+        bool crLf = false;
+        while ((found = std::memchr(input + from, '\n', end - from)) != nullptr) {
+            lf = static_cast<std::size_t>(static_cast<const char*>(found) - input);
+            crLf = lf > start ? input[lf - 1] == '\r' : afterCr;
+            if (format_ == LineFormat::TextFile || crLf) {
+                break;
+            }
+            from = lf + 1;
+        }
+        if (found == nullptr) {
+            if (state_ == State::CopyingRest) {
+                Write(std::string_view(input + start, end - start));
+                wroteCr_ = input[end - 1] == '\r';
+                return end;
+            }
+            return start;
+        }
+        if (format_ == LineFormat::TextFile) {
+            lastBreakCrLf_ = crLf;
+        }
+        const std::size_t breakStart = crLf && lf > start ? lf - 1 : lf;
+        if (state_ == State::CopyingRest) {
+            Write(std::string_view(input + start, lf + 1 - start));
+            state_ = State::LineStart;
+        } else {
+            FinishCountedLine(std::string_view(input + start, breakStart - start),
+                              std::string_view(input + breakStart, lf + 1 - breakStart));
+        }
+        lineStart = lf + 1;
+    }
+
+    const auto forRule = [&]<LineFormat kFormat>() {
+        switch (rule_) {
+        case CharacterRule::Clusters:
+            return TransformWholeLines<kFormat, CharacterRule::Clusters>(input, lineStart, end);
+        case CharacterRule::CodePoints:
+            return TransformWholeLines<kFormat, CharacterRule::CodePoints>(input, lineStart, end);
+        case CharacterRule::Bytes:
+            break;
+        }
+        return TransformWholeLines<kFormat, CharacterRule::Bytes>(input, lineStart, end);
+    };
+    return format_ == LineFormat::TextFile ? forRule.operator()<LineFormat::TextFile>()
+                                           : forRule.operator()<LineFormat::EditBox>();
+}
+
+template <LineFormat kFormat, CharacterRule kRule>
+std::size_t LineInserter::TransformWholeLines(const char* input, std::size_t lineStart,
+                                              std::size_t end)
+{
+    // Between two insertion points the output is the input as it is, so each line costs one copy
+    // of that stretch and one of the insertion, and an empty line none. The line breaks are found
+    // 64 bytes at a time, and the copies are of a fixed size where they fit in the padding, so
+    // that no line costs a library call. What the loop needs of the object is in locals: the
+    // copies write through char pointers, which could alias the object's fields and would make
+    // the compiler reload each of them for every line.
+    static_assert(kPadding >= crlf::kBlock && kPadding >= kFixedCopy &&
+                  kPadding >= kFixedInsertion);
+    char* const output = output_.get();
+    const std::size_t capacity = bufferSize_;
+    const std::size_t keep = keep_;
+    const utf8::Surrogates surrogates = surrogates_;
+    const std::string_view insertion = insertion_;
+    char padded[kFixedInsertion];
+    std::memcpy(padded, paddedInsertion_, kFixedInsertion);
+    std::size_t used = outputUsed_;
+    std::size_t copied = lineStart;
+    bool crLf = lastBreakCrLf_;
+    for (std::size_t block = lineStart; block < end; block += crlf::kBlock) {
+        // Bit k for a break at block + k that lies wholly before `end`.
+        std::uint64_t breaks = 0;
+        if constexpr (kFormat == LineFormat::TextFile) {
+            breaks = crlf::LineFeeds(input + block);
+            if (end - block < crlf::kBlock) {
+                breaks &= (std::uint64_t{1} << (end - block)) - 1;
+            }
+        } else {
+            breaks = crlf::fastest::Breaks64(input + block);
+            if (end - block <= crlf::kBlock) {
+                breaks &= (std::uint64_t{1} << (end - block - 1)) - 1;
+            }
+        }
+        for (; breaks != 0; breaks &= breaks - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(breaks));
+            std::size_t contentSize = at - lineStart;
+            std::size_t next = at + 2;
+            if constexpr (kFormat == LineFormat::TextFile) {
+                crLf = at > lineStart && input[at - 1] == '\r';
+                contentSize -= crLf ? 1 : 0;
+                next = at + 1;
+            }
+            if (contentSize != 0) {
+                const std::size_t insertAt =
+                    lineStart + AdvanceCharacters(std::string_view(input + lineStart, contentSize),
+                                                  keep, kRule, surrogates);
+                const std::size_t stretch = insertAt - copied;
+                if (stretch + insertion.size() <= capacity - used) {
+                    // In pieces of a fixed size: both copies end within `capacity` bytes of
+                    // their buffer, or of the text read in place, so a piece that runs on past
+                    // the end stays in the padding.
+                    for (std::size_t piece = 0; piece < stretch; piece += kFixedCopy) {
+                        std::memcpy(output + used + piece, input + copied + piece, kFixedCopy);
+                    }
+                    used += stretch;
+                    if (insertion.size() <= kFixedInsertion) {
+                        std::memcpy(output + used, padded, kFixedInsertion);
+                    } else {
+                        std::memcpy(output + used, insertion.data(), insertion.size());
+                    }
+                    used += insertion.size();
+                } else {
+                    outputUsed_ = used;
+                    Write(std::string_view(input + copied, stretch));
+                    Write(insertion);
+                    used = outputUsed_;
+                }
+                copied = insertAt;
+            }
+            lineStart = next;
+        }
+    }
+    outputUsed_ = used;
+    lastBreakCrLf_ = crLf;
+    Write(std::string_view(input + copied, lineStart - copied));
+    return lineStart;
+}
+
+std::size_t LineInserter::TransformLongLineStart()
+{
+    char* const input = input_.get();
+    if (state_ == State::LineStart) {
+        counter_.Reset();
+        state_ = State::Counting;
+    }
+    const std::string_view held(input, bufferSize_);
+    const Counter::Step step =
+        counter_.Walk(held, held.size() - (kMaxCharBytes - 1), keep_, rule_, surrogates_);
+    Write(held.substr(0, step.offset));
+    if (step.found) {
+        Write(insertion_);
+        Write(held.substr(step.offset));
+        wroteCr_ = held.back() == '\r';
+        state_ = State::CopyingRest;
+        return 0;
+    }
+    const std::size_t left = held.size() - step.offset;
+    std::memmove(input, input + step.offset, left);
+    return left;
+}
+
+void LineInserter::FinishCountedLine(std::string_view content, std::string_view lineBreak)
+{
+    const Counter::Step step = counter_.Walk(content, content.size(), keep_, rule_, surrogates_);
+    const std::size_t at = step.found ? step.offset : content.size();
+    Write(content.substr(0, at));
+    Write(insertion_);
+    Write(content.substr(at));
+    Write(lineBreak);
+    state_ = State::LineStart;
+}
+
+void LineInserter::TransformLastLine(std::string_view rest)
+{
+    if (state_ == State::Counting) {
+        FinishCountedLine(rest, {});
+    } else if (state_ == State::LineStart) {
+        if (rest.empty()) {
+            return;
+        }
+        const std::size_t at = AdvanceCharacters(rest, keep_, rule_, surrogates_);
+        Write(rest.substr(0, at));
+        Write(insertion_);
+        Write(rest.substr(at));
+    }
+    // In CopyingRest all of the line is written.
+    state_ = State::LineStart;
+    if (format_ == LineFormat::EditBox) {
+        Write("\r\n");
+    } else {
+        lineBreakOwed_ = true;
+    }
+}
+
+void LineInserter::Write(std::string_view bytes)
+{
+    if (bytes.size() > bufferSize_ - outputUsed_) {
+        Flush();
+        if (bytes.size() >= bufferSize_) {
+            sink_.Write(bytes);
+            return;
+        }
+    }
+    if (!bytes.empty()) {
+        std::memcpy(output_.get() + outputUsed_, bytes.data(), bytes.size());
+        outputUsed_ += bytes.size();
+    }
+}
+
+void LineInserter::WriteLineBreakOwed()
+{
+    if (lineBreakOwed_) {
+        lineBreakOwed_ = false;
+        Write(lastBreakCrLf_ ? std::string_view("\r\n") : std::string_view("\n"));
+    }
+}
