@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/cli/child_process.h"
-#include "tests/cli/temp_dir.h"
 #include "base/system_error.h"
 #include "base/wide_text.h"
+#include "tests/cli/child_process.h"
+#include "tests/cli/temp_dir.h"
 
 // The 32-bit program with a list of hundreds of megabytes, a fifth of the 2 GB a 32-bit process
 // has by default: the list streams through it, so it comes out whole, and the program's memory
@@ -91,8 +91,8 @@ TEST(LargeListTest, StreamsThroughInMemoryThatDoesNotGrow)
     ASSERT_TRUE(CreatePipe(outputRead.Out(), outputWrite.Out(), &inherited, 0));
     SetHandleInformation(inputWrite.Get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(outputRead.Get(), HANDLE_FLAG_INHERIT, 0);
-    Handle error(CreateFileW(base::ToWide(dir.Path("stderr")).c_str(), GENERIC_WRITE, 0,
-                             &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle error(CreateFileW(base::ToWide(dir.Path("stderr")).c_str(), GENERIC_WRITE, 0, &inherited,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_NE(error.Get(), INVALID_HANDLE_VALUE);
 
     std::wstring commandLine = CommandLineOf(kProgram, {"-p", "3", "-i", "ЖЖ"});
