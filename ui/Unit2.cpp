@@ -105,6 +105,8 @@ TForm2::TForm2()
       Memo2(*this, {8, 192, 377, 89}, 1, TScrollStyle::ssVertical, true, kPaymentDetails)
 {
     Font().SetCharset(InterfaceCharset());
+    Label1.SetFocusControl(Memo1);
+    Label9.SetFocusControl(Memo2);
     MakeLink(Label5);
     MakeLink(Label8);
     Label5.OnClick = [this](TObject* sender) { Label5Click(sender); };
