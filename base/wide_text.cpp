@@ -16,6 +16,11 @@ struct Counter {
     void push_back(wchar_t /*unit*/) noexcept { ++size; }
 };
 
+struct UnitWriter {
+    wchar_t* next;
+    void push_back(wchar_t unit) noexcept { *next++ = unit; }
+};
+
 struct ByteCounter {
     std::size_t size = 0;
     void push_back(char /*byte*/) noexcept { ++size; }
@@ -33,7 +38,7 @@ void AppendUtf8(char32_t c, Out& out)
 }
 
 template <class Out>
-void Utf8ToUtf16(std::string_view utf8, Out& out)
+void Utf8ToUtf16(std::string_view utf8, Out& out) noexcept(!std::is_same_v<Out, std::wstring>)
 {
     constexpr char32_t kReplacement = 0xFFFD;
     std::size_t i = 0;
@@ -85,12 +90,23 @@ void Utf16ToUtf8(std::wstring_view utf16, Out& out)
 
 std::wstring ToWide(std::string_view utf8)
 {
-    Counter count;
-    Utf8ToUtf16(utf8, count);
     std::wstring out;
-    out.reserve(count.size);
+    out.reserve(WideLength(utf8));
     Utf8ToUtf16(utf8, out);
     return out;
+}
+
+std::size_t WideLength(std::string_view utf8) noexcept
+{
+    Counter count;
+    Utf8ToUtf16(utf8, count);
+    return count.size;
+}
+
+void ToWide(std::string_view utf8, wchar_t* out) noexcept
+{
+    UnitWriter writer{out};
+    Utf8ToUtf16(utf8, writer);
 }
 
 std::string ToUtf8(std::wstring_view utf16)

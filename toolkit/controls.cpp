@@ -337,6 +337,30 @@ void TCustomEdit::SetText(std::string text)
         SetCaption(text);
         return;
     }
+    if ((GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_MULTILINE) != 0) {
+        // The text is made in a buffer that the box then takes as its own: no copy of it is
+        // left beside the box's.
+        const std::size_t length = base::WideLength(text);
+        HLOCAL buffer = LocalAlloc(LMEM_MOVEABLE, (length + 1) * sizeof(wchar_t));
+        auto* units = buffer != nullptr ? static_cast<wchar_t*>(LocalLock(buffer)) : nullptr;
+        if (units == nullptr) {
+            if (buffer != nullptr) {
+                LocalFree(buffer);
+            }
+            throw std::bad_alloc();
+        }
+        base::ToWide(text, units);
+        units[length] = L'\0';
+        LocalUnlock(buffer);
+        std::string().swap(text);
+        // The box's old buffer is ours to free once the box has the new one.
+        auto* old = reinterpret_cast<HLOCAL>(SendMessageW(Handle(), EM_GETHANDLE, 0, 0));
+        SendMessageW(Handle(), EM_SETHANDLE, reinterpret_cast<WPARAM>(buffer), 0);
+        if (old != nullptr && old != buffer) {
+            LocalFree(old);
+        }
+        return;
+    }
     std::wstring wide = ToWide(text);
     std::string().swap(text);
     // An edit box fails to take a text only when it cannot grow its buffer.

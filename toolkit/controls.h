@@ -138,9 +138,9 @@ private:
 class TCustomEdit : public TControl {
 public:
     [[nodiscard]] std::string Text() const;
-    // Replaces the text in one update. The UTF-8 text is freed as soon as it is converted.
-    // Throws std::bad_alloc when the box cannot take it for lack of memory; it then keeps the
-    // text it had.
+    // Replaces the text in one update. The UTF-8 text is freed as soon as it is converted; a
+    // multi-line box takes the converted text as its own buffer. Throws std::bad_alloc when
+    // there is no memory for it; the box then keeps the text it had.
     void SetText(std::string text);
     void Clear();
     void SelectAll();

@@ -82,6 +82,12 @@ TEST(WideText, ResultsAreAllocatedAtTheirExactSize)
         EXPECT_EQ(wide.capacity(), wide.size()) << s;
         const std::string back = ToUtf8(wide);
         EXPECT_EQ(back.capacity(), back.size()) << s;
+
+        // Into memory of the caller's: the same units, and not one beyond the length given.
+        ASSERT_EQ(base::WideLength(s), wide.size()) << s;
+        std::wstring room(wide.size() + 1, L'#');
+        base::ToWide(s, room.data());
+        EXPECT_EQ(room, wide + L'#') << s;
     }
 }
 

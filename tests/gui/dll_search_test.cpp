@@ -46,10 +46,9 @@ TEST_P(DllSearch, PlantedDllBesideTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, DllSearch,
-    testing::Values(
-        SearchRow{"IsNeverLoadedWithTheProgramsSearchOrder", L"restricted", false},
-        // Without it the same DLL is loaded: the system does search beside the program.
-        SearchRow{"IsLoadedWithTheSystemsDefaultOrder", L"", true}),
+    testing::Values(SearchRow{"IsNeverLoadedWithTheProgramsSearchOrder", L"restricted", false},
+                    // Without it the same DLL is loaded: the system does search beside the program.
+                    SearchRow{"IsLoadedWithTheSystemsDefaultOrder", L"", true}),
     RowName());
 
 }  // namespace

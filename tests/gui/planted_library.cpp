@@ -11,8 +11,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/)
         return TRUE;
     }
     std::wstring path(MAX_PATH, L'\0');
-    const DWORD length =
-        GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
     path.resize(length);
     path += L".loaded";
     HANDLE marker = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
