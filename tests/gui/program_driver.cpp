@@ -124,6 +124,11 @@ std::filesystem::path FailingStartProbePath()
     return ToWindowsPath(MORVELIN_FAILING_START_PROBE);
 }
 
+std::filesystem::path FailingAllocationProbePath()
+{
+    return ToWindowsPath(MORVELIN_FAILING_ALLOCATION_PROBE);
+}
+
 std::filesystem::path DllSearchProbePath() { return ToWindowsPath(MORVELIN_DLL_SEARCH_PROBE); }
 
 std::filesystem::path PlantedLibraryPath() { return ToWindowsPath(MORVELIN_PLANTED_LIBRARY); }

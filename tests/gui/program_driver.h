@@ -23,6 +23,9 @@ using namespace std::chrono_literals;
 [[nodiscard]] std::filesystem::path ProgramPath();
 // The probe that runs the program's main routine with forms that fail to build.
 [[nodiscard]] std::filesystem::path FailingStartProbePath();
+// The program under an allocator that refuses every allocation of at least the number of bytes
+// given as its argument.
+[[nodiscard]] std::filesystem::path FailingAllocationProbePath();
 // The probe that loads a planted DLL by name, with or without the program's search order.
 [[nodiscard]] std::filesystem::path DllSearchProbePath();
 // A DLL that, once loaded, leaves a file beside itself named after it with ".loaded" added.
