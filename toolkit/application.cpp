@@ -112,7 +112,7 @@ void TApplication::DestroyForms() noexcept
     }
 }
 
-void TApplication::Initialize()
+void TApplication::Initialize() const
 {
     if (OnInitialize) {
         OnInitialize();

@@ -28,7 +28,7 @@ public:
     ~TApplication();
 
     // Runs the start-up hook, if one has been registered.
-    void Initialize();
+    void Initialize() const;
 
     // Makes a form owned by the application into `reference`. The first form made becomes the
     // main form. The window is created at once and stays hidden. When making it fails,

@@ -9,7 +9,6 @@
 #include "ui/Unit2.h"
 #include "ui/interface_font.h"
 
-using toolkit::TObject;
 using toolkit::TScrollStyle;
 
 TForm1* Form1 = nullptr;

@@ -10,7 +10,6 @@
 #include "ui/interface_font.h"
 
 using toolkit::TFontStyle;
-using toolkit::TObject;
 using toolkit::TScrollStyle;
 using toolkit::TShiftState;
 
