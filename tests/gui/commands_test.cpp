@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -218,10 +219,13 @@ TEST_P(WaitCursor, ShowsWhileTheProcessCommandRuns)
     const BusyRow& row = GetParam();
     Program program;
     program.BringToFront();
+    // Empty lines need no position, so a bad one fails only at the last line; by then the
+    // output box has the empty lines to lay out, which keeps the window busy for a while.
     std::wstring input;
-    for (int i = 0; i < 60'000; ++i) {
-        input += L"\r\nabcdefgh";  // the first line empty: a bad position fails at the second
+    for (int i = 0; i < 400'000; ++i) {
+        input += L"\r\n";
     }
+    input += L"abcdefgh";
     program.Click(Button3);
     program.SetText(Edit1, row.position);
     program.SetText(Edit2, L"-");
@@ -229,11 +233,13 @@ TEST_P(WaitCursor, ShowsWhileTheProcessCommandRuns)
     const HCURSOR before = ForegroundCursor();
 
     program.PostClick(Button1);
+    // Looked at without a pause: the command may take only a tenth of a second.
     HCURSOR busy = before;
-    EXPECT_TRUE(WaitFor([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (busy == before && std::chrono::steady_clock::now() < deadline) {
         busy = ForegroundCursor();
-        return busy != before;
-    })) << "no other cursor while the command ran";
+    }
+    EXPECT_NE(busy, before) << "no other cursor while the command ran";
     if (row.fails) {
         HWND box = program.WaitForMessageBox(kTitle);
         ASSERT_NE(box, nullptr);
