@@ -80,12 +80,31 @@ inline std::string ExceptionClassName(const std::type_info& type)
     ExitProcess(1);
 }
 
+// Lets the program load DLLs from the system directory only, never from its own folder or the
+// current one, where a DLL planted beside a downloaded program would otherwise be taken for a
+// system one. The DLLs the program imports are loaded before any of its code runs; this covers
+// every one loaded later, by the program or by the system on its behalf (the shell, the common
+// controls, COM). Looked up rather than imported, so that a Windows 7 without the update that
+// brought the function still starts the program.
+inline void LoadDllsFromTheSystemDirectoryOnly() noexcept
+{
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+        if (auto* set = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+                reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))) {
+            set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+        }
+    }
+}
+
 // The main routine: the application object with its title and icon, the two forms in their
 // order, the message loop, the end. Templated on the forms so that a test can run it with a
 // form that fails to build.
 template <class TMain, class TSecond>
 int MainRoutine(TMain*& mainForm, TSecond*& secondForm)
 {
+    // First of all: the C runtime's start-up before it loads no DLL.
+    LoadDllsFromTheSystemDirectoryOnly();
     try {
         toolkit::TApplication application(ApplicationTitleFromPath(ModuleFileName()), ErrorBoxText);
         application.Initialize();

@@ -12,4 +12,9 @@ namespace base {
 [[nodiscard]] std::wstring ToWide(std::string_view utf8);
 [[nodiscard]] std::string ToUtf8(std::wstring_view utf16);
 
+// ToWide in two steps, for a caller that provides the memory (a window's own text buffer): the
+// number of UTF-16 units, then the units themselves, without a terminator, into room for them.
+[[nodiscard]] std::size_t WideLength(std::string_view utf8) noexcept;
+void ToWide(std::string_view utf8, wchar_t* out) noexcept;
+
 }  // namespace base

@@ -535,6 +535,7 @@ std::vector<std::string> ExpandFileArgument(const std::string& argument)
         return folded != CSTR_EQUAL ? folded == CSTR_LESS_THAN : a < b;
     });
     std::vector<std::string> expanded;
+    expanded.reserve(names.size());
     for (const std::wstring& each : names) {
         expanded.push_back(base::ToUtf8(directory + each));
     }

@@ -2,10 +2,14 @@
 
 #include <commctrl.h>
 
+#include <objbase.h>
+
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "base/wide_text.h"
+#include "toolkit/message_loop.h"
 #include "toolkit/os_error.h"
 
 namespace toolkit {
@@ -17,6 +21,7 @@ TApplication* Application = nullptr;
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TApplication";
+constexpr char kOutOfMemory[] = "Недостаточно памяти для выполнения операции.";
 
 HICON LoadApplicationIcon(int size)
 {
@@ -33,6 +38,8 @@ std::string CurrentExceptionMessage()
 {
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
@@ -46,6 +53,10 @@ TApplication::TApplication(std::string title, TErrorTextRule errorText)
     : title_(std::move(title)), errorText_(std::move(errorText))
 {
     Application = this;
+    // Before any window exists, so that nothing the shell or a control starts finds the thread
+    // without an apartment. Should another apartment already be set, the shell works in it.
+    comInitialized_ =
+        SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -77,19 +88,31 @@ TApplication::TApplication(std::string title, TErrorTextRule errorText)
 
 TApplication::~TApplication()
 {
-    for (auto& form : forms_) {
-        form->Hide();
-    }
-    while (!forms_.empty()) {
-        forms_.pop_back();
-    }
+    DestroyForms();
     if (handle_ != nullptr) {
         DestroyWindow(handle_);
+    }
+    UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+    if (comInitialized_) {
+        CoUninitialize();
     }
     Application = nullptr;
 }
 
-void TApplication::Initialize()
+void TApplication::DestroyForms() noexcept
+{
+    for (auto& form : forms_) {
+        form->Hide();
+    }
+    for (auto& form : forms_) {
+        form->DestroyHandle();
+    }
+    while (!forms_.empty()) {
+        forms_.pop_back();
+    }
+}
+
+void TApplication::Initialize() const
 {
     if (OnInitialize) {
         OnInitialize();
@@ -98,7 +121,12 @@ void TApplication::Initialize()
 
 void TApplication::AddForm(std::unique_ptr<TForm> form)
 {
-    form->CreateHandle(handle_, icon_);
+    try {
+        form->CreateHandle(handle_, icon_);
+    } catch (...) {
+        form->DestroyHandle();
+        throw;
+    }
     if (mainForm_ == nullptr) {
         mainForm_ = form.get();
     }
@@ -163,23 +191,26 @@ void TApplication::Run()
         HandleException();
     }
     MSG msg{};
-    while (!terminated_) {
-        try {
-            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-            if (got == 0) {
-                terminated_ = true;
-                break;
-            }
-            if (got == -1) {
-                throw EOSError("GetMessage", GetLastError());
-            }
-            if (!IsDialogKey(msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        } catch (...) {
-            HandleException();
+    RunMessageLoop([&msg] { return static_cast<int>(GetMessageW(&msg, nullptr, 0, 0)); },
+                   [this, &msg] { DispatchOne(msg); },
+                   [this] {
+                       try {
+                           throw EOSError("GetMessage", GetLastError());
+                       } catch (...) {
+                           HandleException();
+                       }
+                   });
+}
+
+void TApplication::DispatchOne(MSG& msg) noexcept
+{
+    try {
+        if (!IsDialogKey(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
         }
+    } catch (...) {
+        HandleException();
     }
 }
 
@@ -187,6 +218,14 @@ void TApplication::Terminate() noexcept { PostQuitMessage(0); }
 
 bool TApplication::IsDialogKey(const MSG& msg)
 {
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU) {
+        // Alt shows the keyboard cues, as in a dialog; the key itself goes on as usual.
+        if (TForm* form = FindForm(msg.hwnd)) {
+            SendMessageW(form->Handle(), WM_CHANGEUISTATE,
+                         MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
+        }
+        return false;
+    }
     if (msg.message != WM_KEYDOWN || (msg.wParam != VK_TAB && msg.wParam != VK_RETURN)) {
         return false;
     }
@@ -198,6 +237,9 @@ bool TApplication::IsDialogKey(const MSG& msg)
         return false;
     }
     if (msg.wParam == VK_TAB) {
+        // Windows hides focus rectangles until the keyboard is used; the dialog manager shows
+        // them at the first Tab, and so do we.
+        SendMessageW(form->Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
         form->SelectNext(GetKeyState(VK_SHIFT) >= 0);
         return true;
     }

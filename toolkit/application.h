@@ -28,7 +28,7 @@ public:
     ~TApplication();
 
     // Runs the start-up hook, if one has been registered.
-    void Initialize();
+    void Initialize() const;
 
     // Makes a form owned by the application into `reference`. The first form made becomes the
     // main form. The window is created at once and stays hidden. When making it fails,
@@ -44,7 +44,7 @@ public:
     }
 
     // Shows the main form in the start-up show state and dispatches messages until the end is
-    // requested.
+    // requested, or until getting a message fails, which is reported once.
     void Run();
     // Requests the end: the loop stops once the quit message is taken.
     void Terminate() noexcept;
@@ -52,7 +52,8 @@ public:
     void Minimize();
     void Restore();
 
-    // Shows the current exception in the error box; the program goes on.
+    // Shows the current exception in the error box; the program goes on. Running out of memory
+    // is told in the user's words, not the library's.
     void HandleException() noexcept;
     void ShowException(std::string_view message) noexcept;
 
@@ -67,6 +68,10 @@ private:
     friend class TForm;
 
     void AddForm(std::unique_ptr<TForm> form);
+    // Destroys the forms' windows first, while every control object still exists to take the
+    // messages of their destruction, and then the objects.
+    void DestroyForms() noexcept;
+    void DispatchOne(MSG& msg) noexcept;
     void FormShown();
     void FormActivated(TForm& form) noexcept { lastActive_ = &form; }
     void FormClosing(TForm& form);
@@ -81,6 +86,8 @@ private:
 
     std::string title_;
     TErrorTextRule errorText_;
+    // The GUI thread's COM apartment, which the shell asks of whoever calls ShellExecute.
+    bool comInitialized_ = false;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
     HWND handle_ = nullptr;
@@ -88,7 +95,6 @@ private:
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;
     std::vector<TForm*> hiddenByMinimize_;
-    bool terminated_ = false;
 };
 
 // The one application object, set while it exists.

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <new>
 
 #include "base/wide_text.h"
 #include "toolkit/application.h"
@@ -30,6 +31,40 @@ void SetWindowTextOrThrow(HWND hwnd, std::string_view text)
 {
     CheckWin32(SetWindowTextW(hwnd, ToWide(text).c_str()), "SetWindowText");
 }
+
+// The text of a multi-line edit box in the box's own buffer, locked for reading while the
+// object lives. A single-line box hands out no buffer; then the object holds none.
+class TEditBuffer {
+public:
+    explicit TEditBuffer(HWND edit)
+    {
+        // The length first: the box must not be asked anything while its buffer is locked.
+        const auto length = static_cast<std::size_t>(GetWindowTextLengthW(edit));
+        handle_ = reinterpret_cast<HLOCAL>(SendMessageW(edit, EM_GETHANDLE, 0, 0));
+        if (handle_ != nullptr) {
+            if (const auto* data = static_cast<const wchar_t*>(LocalLock(handle_))) {
+                text_ = {data, length};
+                locked_ = true;
+            }
+        }
+    }
+    TEditBuffer(const TEditBuffer&) = delete;
+    TEditBuffer& operator=(const TEditBuffer&) = delete;
+    ~TEditBuffer()
+    {
+        if (locked_) {
+            LocalUnlock(handle_);
+        }
+    }
+
+    [[nodiscard]] bool Locked() const noexcept { return locked_; }
+    [[nodiscard]] std::wstring_view Text() const noexcept { return text_; }
+
+private:
+    HLOCAL handle_ = nullptr;
+    std::wstring_view text_;
+    bool locked_ = false;
+};
 
 int XFromLParam(LPARAM lParam) noexcept
 {
@@ -285,9 +320,54 @@ void TCustomEdit::CreateWnd()
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
 }
 
-std::string TCustomEdit::Text() const { return Caption(); }
+std::string TCustomEdit::Text() const
+{
+    if (Handle() != nullptr) {
+        const TEditBuffer buffer(Handle());
+        if (buffer.Locked()) {
+            return ToUtf8(buffer.Text());
+        }
+    }
+    return Caption();
+}
 
-void TCustomEdit::SetText(std::string_view text) { SetCaption(text); }
+void TCustomEdit::SetText(std::string text)
+{
+    if (Handle() == nullptr) {
+        SetCaption(text);
+        return;
+    }
+    if ((GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_MULTILINE) != 0) {
+        // The text is made in a buffer that the box then takes as its own: no copy of it is
+        // left beside the box's.
+        const std::size_t length = base::WideLength(text);
+        HLOCAL buffer = LocalAlloc(LMEM_MOVEABLE, (length + 1) * sizeof(wchar_t));
+        auto* units = buffer != nullptr ? static_cast<wchar_t*>(LocalLock(buffer)) : nullptr;
+        if (units == nullptr) {
+            if (buffer != nullptr) {
+                LocalFree(buffer);
+            }
+            throw std::bad_alloc();
+        }
+        base::ToWide(text, units);
+        units[length] = L'\0';
+        LocalUnlock(buffer);
+        std::string().swap(text);
+        // The box's old buffer is ours to free once the box has the new one.
+        auto* old = reinterpret_cast<HLOCAL>(SendMessageW(Handle(), EM_GETHANDLE, 0, 0));
+        SendMessageW(Handle(), EM_SETHANDLE, reinterpret_cast<WPARAM>(buffer), 0);
+        if (old != nullptr && old != buffer) {
+            LocalFree(old);
+        }
+        return;
+    }
+    std::wstring wide = ToWide(text);
+    std::string().swap(text);
+    // An edit box fails to take a text only when it cannot grow its buffer.
+    if (SendMessageW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str())) == FALSE) {
+        throw std::bad_alloc();
+    }
+}
 
 void TCustomEdit::Clear() { SetCaption({}); }
 
@@ -341,21 +421,6 @@ TControl::TCreateParams TMemo::CreateParams() const
     return {L"EDIT", style, WS_EX_CLIENTEDGE};
 }
 
-void TMemo::Append(std::string_view text)
-{
-    if (text.empty()) {
-        return;
-    }
-    if (GetWindowTextLengthW(Handle()) == 0) {
-        SetText(text);
-        return;
-    }
-    const std::wstring wide = ToWide(text);
-    const LRESULT end = SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0);
-    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
-}
-
 void TMemo::CopyToClipboard()
 {
     DWORD start = 0;
@@ -365,24 +430,14 @@ void TMemo::CopyToClipboard()
     if (end <= start) {
         return;
     }
+    // Straight from the box's buffer: the clipboard's copy is the only one made.
+    const TEditBuffer buffer(Handle());
+    if (buffer.Locked()) {
+        SetClipboardText(Handle(), buffer.Text().substr(start, end - start));
+        return;
+    }
     const std::wstring text = WindowText(Handle());
     SetClipboardText(Handle(), std::wstring_view(text).substr(start, end - start));
-}
-
-TMemoAppender::~TMemoAppender()
-{
-    try {
-        Flush();
-    } catch (...) {
-        // Leaving on an error already: that error is the one to report.
-    }
-}
-
-void TMemoAppender::Flush()
-{
-    std::string text = std::move(pending_);
-    pending_.clear();
-    memo_.Append(text);
 }
 
 // --- TButton ---------------------------------------------------------------------------------

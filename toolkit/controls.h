@@ -108,6 +108,11 @@ public:
 
     void SetCursor(TCursor cursor) noexcept { cursor_ = cursor; }
 
+    // The control this label names. Its form places the label just before it in z-order, where
+    // assistive technology looks for the name of an edit box.
+    [[nodiscard]] TControl* FocusControl() const noexcept { return focusControl_; }
+    void SetFocusControl(TControl& control) noexcept { focusControl_ = &control; }
+
     TNotifyEvent OnClick;
     TMouseMoveEvent OnMouseMove;
     TNotifyEvent OnMouseLeave;
@@ -122,15 +127,21 @@ private:
     void AdjustSize();
 
     TCursor cursor_ = TCursor::crDefault;
+    TControl* focusControl_ = nullptr;
     bool tracking_ = false;
     bool pressed_ = false;
 };
 
-// Edit boxes share reading and writing of their whole text.
+// Edit boxes share reading and writing of their whole text. A box may hold a list of millions
+// of lines, so the text is read from the box's own buffer where it has one, and written with
+// no copy kept beside the box's own.
 class TCustomEdit : public TControl {
 public:
     [[nodiscard]] std::string Text() const;
-    void SetText(std::string_view text);
+    // Replaces the text in one update. The UTF-8 text is freed as soon as it is converted; a
+    // multi-line box takes the converted text as its own buffer. Throws std::bad_alloc when
+    // there is no memory for it; the box then keeps the text it had.
+    void SetText(std::string text);
     void Clear();
     void SelectAll();
 
@@ -161,8 +172,6 @@ public:
     TMemo(TForm& owner, TBounds bounds, int tabOrder, TScrollStyle scrollBars, bool wordWrap,
           std::string text = {});
 
-    // Adds text at the end of the box in one update.
-    void Append(std::string_view text);
     // Places the selected text on the clipboard; an empty selection leaves the clipboard as it
     // was. Throws EOSError when the clipboard cannot be opened or written.
     void CopyToClipboard();
@@ -173,25 +182,6 @@ protected:
 private:
     TScrollStyle scrollBars_;
     bool wordWrap_;
-};
-
-// Text on its way to the end of a memo, handed over in one update when flushed: appending line
-// by line would redraw the box once per line. Whatever has been gathered reaches the memo also
-// when an error ends the work early.
-class TMemoAppender {
-public:
-    explicit TMemoAppender(TMemo& memo) : memo_(memo) {}
-    TMemoAppender(const TMemoAppender&) = delete;
-    TMemoAppender& operator=(const TMemoAppender&) = delete;
-    ~TMemoAppender();
-
-    // The text gathered so far; whoever produces it appends here.
-    [[nodiscard]] std::string& Pending() noexcept { return pending_; }
-    void Flush();
-
-private:
-    TMemo& memo_;
-    std::string pending_;
 };
 
 class TButton : public TControl {

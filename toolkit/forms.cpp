@@ -4,6 +4,7 @@
 
 #include "base/wide_text.h"
 #include "toolkit/application.h"
+#include "toolkit/monitor_placement.h"
 #include "toolkit/os_error.h"
 
 namespace toolkit {
@@ -117,7 +118,6 @@ void TForm::CreateHandle(HWND owner, HICON icon)
     ScaleToScreen();
     RECT frame{0, 0, params_.clientWidth, params_.clientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    brush_ = CreateSolidBrush(ColorToRGB(params_.color));
 
     const std::wstring caption = ToWide(params_.caption);
     CheckWin32(CreateWindowExW(exStyle, params_.className, caption.c_str(), style, params_.left,
@@ -128,11 +128,46 @@ void TForm::CreateHandle(HWND owner, HICON icon)
         SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
-    int id = kFirstControlId;
-    for (TControl* control : controls_) {
-        control->CreateHandle(handle_, id++);
+    for (TControl* control : CreationOrder()) {
+        const auto index =
+            std::find(controls_.begin(), controls_.end(), control) - controls_.begin();
+        control->CreateHandle(handle_, kFirstControlId + static_cast<int>(index));
     }
     AlignControls();
+}
+
+std::vector<TControl*> TForm::CreationOrder() const
+{
+    // Controls come in the order they were declared, except that a label naming a control comes
+    // just before it: a child window made later lies below those made before it, and assistive
+    // technology names an edit box after the static text just above it in that order.
+    const auto namedBy = [this](const TControl* control) -> TLabel* {
+        for (TControl* other : controls_) {
+            auto* label = dynamic_cast<TLabel*>(other);
+            if (label != nullptr && label->FocusControl() == control) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    const auto names = [this](const TControl* control) {
+        const auto* label = dynamic_cast<const TLabel*>(control);
+        return label != nullptr && label->FocusControl() != nullptr &&
+               std::find(controls_.begin(), controls_.end(), label->FocusControl()) !=
+                   controls_.end();
+    };
+    std::vector<TControl*> order;
+    order.reserve(controls_.size());
+    for (TControl* control : controls_) {
+        if (names(control)) {
+            continue;
+        }
+        if (TLabel* label = namedBy(control)) {
+            order.push_back(label);
+        }
+        order.push_back(control);
+    }
+    return order;
 }
 
 void TForm::DestroyHandle() noexcept
@@ -140,10 +175,32 @@ void TForm::DestroyHandle() noexcept
     if (handle_ != nullptr) {
         DestroyWindow(handle_);
     }
-    if (brush_ != nullptr) {
-        DeleteObject(brush_);
-        brush_ = nullptr;
+    if (ownBrush_ != nullptr) {
+        DeleteObject(ownBrush_);
+        ownBrush_ = nullptr;
     }
+}
+
+HBRUSH TForm::BackgroundBrush()
+{
+    if ((params_.color & kSystemColor) != 0) {
+        return GetSysColorBrush(static_cast<int>(params_.color & 0xFFu));
+    }
+    if (ownBrush_ == nullptr) {
+        ownBrush_ = CheckWin32(CreateSolidBrush(ColorToRGB(params_.color)), "CreateSolidBrush");
+    }
+    return ownBrush_;
+}
+
+void TForm::SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    for (TControl* control : controls_) {
+        if (control->Handle() != nullptr) {
+            SendMessageW(control->Handle(), msg, wParam, lParam);
+        }
+    }
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TForm::AlignControls()
@@ -207,15 +264,9 @@ void TForm::MoveToActiveMonitor()
         !GetWindowRect(handle_, &window)) {
         return;
     }
-    const int width = window.right - window.left;
-    const int height = window.bottom - window.top;
-    int left = to.rcWork.left + (window.left - from.rcMonitor.left);
-    int top = to.rcWork.top + (window.top - from.rcMonitor.top);
-    left = std::max(static_cast<int>(to.rcWork.left),
-                    std::min(left, static_cast<int>(to.rcWork.right) - width));
-    top = std::max(static_cast<int>(to.rcWork.top),
-                   std::min(top, static_cast<int>(to.rcWork.bottom) - height));
-    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto rect = [](const RECT& r) { return TRect{r.left, r.top, r.right, r.bottom}; };
+    const TPoint at = PlaceOnMonitor(rect(window), rect(from.rcWork), rect(to.rcWork));
+    SetWindowPos(handle_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TControl* TForm::FindControl(HWND hwnd) const noexcept
@@ -295,15 +346,19 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, ColorToRGB(control->FontColor()));
             SetBkColor(dc, ColorToRGB(params_.color));
-            return reinterpret_cast<LRESULT>(brush_);
+            return reinterpret_cast<LRESULT>(BackgroundBrush());
         }
         break;
     case WM_ERASEBKGND: {
         RECT client{};
         GetClientRect(handle_, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush_);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, BackgroundBrush());
         return 1;
     }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        SystemSettingsChanged(msg, wParam, lParam);
+        break;
     case WM_SIZE:
         AlignControls();
         return 0;

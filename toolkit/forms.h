@@ -68,6 +68,11 @@ private:
     void ScaleToScreen();
     void AlignControls();
     void MoveToActiveMonitor();
+    [[nodiscard]] std::vector<TControl*> CreationOrder() const;
+    [[nodiscard]] HBRUSH BackgroundBrush();
+    // A change of the system's colours, fonts or other settings: the common controls learn of
+    // it only from their parent, and everything is painted again in the new colours.
+    void SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam);
     [[nodiscard]] TControl* FindControl(HWND hwnd) const noexcept;
     [[nodiscard]] std::vector<TControl*> TabOrderList() const;
     void FocusActiveControl();
@@ -81,7 +86,9 @@ private:
 
     TFormParams params_;
     TFont font_;
-    HBRUSH brush_ = nullptr;
+    // Only for a colour of the form's own; a system colour is painted with the system's brush,
+    // which follows a change of theme.
+    HBRUSH ownBrush_ = nullptr;
     TWindowState windowState_ = TWindowState::wsNormal;
     std::vector<TControl*> controls_;
     HWND activeControl_ = nullptr;

@@ -1,10 +1,14 @@
 #include "ui/Unit1.h"
 
+#include <new>
+#include <string>
+#include <utility>
+
 #include "core/line_insertion.h"
+#include "toolkit/busy_cursor.h"
 #include "ui/Unit2.h"
 #include "ui/interface_font.h"
 
-using toolkit::TObject;
 using toolkit::TScrollStyle;
 
 TForm1* Form1 = nullptr;
@@ -33,25 +37,40 @@ TForm1::TForm1()
       Button4(*this, {104, 168, 89, 25}, 8, "О программе")
 {
     Font().SetCharset(InterfaceCharset());
+    Label1.SetFocusControl(Edit1);
+    Label2.SetFocusControl(Memo1);
+    Label3.SetFocusControl(Memo2);
+    Label4.SetFocusControl(Edit2);
     Button1.OnClick = [this](TObject* sender) { Button1Click(sender); };
     Button2.OnClick = [this](TObject* sender) { Button2Click(sender); };
     Button3.OnClick = [this](TObject* sender) { Button3Click(sender); };
     Button4.OnClick = [this](TObject* sender) { Button4Click(sender); };
 }
 
+// A list may be millions of lines long, so each form of it lives no longer than needed: the
+// input in UTF-8 until the insertion is done, the result in UTF-8 until it is converted, and
+// that until the output box has taken it.
 void TForm1::Button1Click(TObject* /*Sender*/)
 {
-    Memo2.Clear();
-    toolkit::TMemoAppender output(Memo2);
-    // Clusters, as a reader counts; a lone surrogate the boxes may hold is one of them.
-    InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output.Pending(),
-                       CharacterRule::Clusters, utf8::Surrogates::Accept);
-    output.Flush();
+    const toolkit::TBusyCursor busy;
+    std::string output;
+    try {
+        // Clusters, as a reader counts; a lone surrogate the boxes may hold is one of them.
+        InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output,
+                           CharacterRule::Clusters, utf8::Surrogates::Accept);
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory: both boxes keep what they had
+    } catch (...) {
+        Memo2.SetText(std::move(output));  // the lines made before the failure
+        throw;
+    }
+    Memo2.SetText(std::move(output));
     StatusBar1.SetSimpleText("Информация обработана");
 }
 
 void TForm1::Button2Click(TObject* /*Sender*/)
 {
+    const toolkit::TBusyCursor busy;
     Memo2.SelectAll();
     Memo2.CopyToClipboard();
     StatusBar1.SetSimpleText("Информация скопирована в буфер");
@@ -59,6 +78,7 @@ void TForm1::Button2Click(TObject* /*Sender*/)
 
 void TForm1::Button3Click(TObject* /*Sender*/)
 {
+    const toolkit::TBusyCursor busy;
     Edit1.Clear();
     Edit2.Clear();
     Memo1.Clear();

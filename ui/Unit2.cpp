@@ -11,7 +11,6 @@
 #include "ui/interface_font.h"
 
 using toolkit::TFontStyle;
-using toolkit::TObject;
 using toolkit::TScrollStyle;
 using toolkit::TShiftState;
 
@@ -111,6 +110,8 @@ TForm2::TForm2()
       Memo2(*this, {8, 192, 377, 89}, 1, TScrollStyle::ssVertical, true, kPaymentDetails)
 {
     Font().SetCharset(InterfaceCharset());
+    Label1.SetFocusControl(Memo1);
+    Label9.SetFocusControl(Memo2);
     MakeLink(Label5);
     MakeLink(Label8);
     Label5.OnClick = [this](TObject* sender) { Label5Click(sender); };

@@ -3,6 +3,12 @@
 // edit control's own handling of a large text dominates both, so the ratio shows what the
 // program adds on top of what any program showing that text must pay.
 //
+// Beside the times it reports the program's memory: its private committed bytes (PagefileUsage,
+// read from this process) before the first click, their highest value while that click runs
+// (sampled every few milliseconds, since under Wine the counter has no peak of its own) and
+// their value afterwards. The goal is a peak no higher than the memory after the command plus
+// one UTF-16 copy of the output.
+//
 // Usage: process_command_bench [--lines N,N,...] [--repetitions N]
 // Prints a table of medians; exits non-zero when the program's output or status is wrong.
 
@@ -10,13 +16,16 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -167,6 +176,76 @@ void ExpectText(std::wstring_view actual, std::wstring_view expected, const std:
          std::to_string(expected.size()) + ", first difference at " + std::to_string(at));
 }
 
+// --- The program's memory ---------------------------------------------------------------------
+
+PROCESS_MEMORY_COUNTERS_EX MemoryCounters(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters)) == 0) {
+        Fail("cannot read the program's memory counters (error " + std::to_string(GetLastError()) +
+             ")");
+    }
+    return counters;
+}
+
+// Private committed bytes of a process (under Wine: its resident anonymous memory).
+std::size_t CommittedBytes(HANDLE process) { return MemoryCounters(process).PagefileUsage; }
+
+// The highest committed memory of a process while this object lives. Windows keeps a peak of
+// its own, which counts once it has risen past the value it had at the start; Wine's "peak" is
+// only the value of the moment, so a thread samples it as well.
+class PeakSampler {
+public:
+    explicit PeakSampler(HANDLE process)
+        : process_(process),
+          startPeak_(MemoryCounters(process).PeakPagefileUsage),
+          peak_(CommittedBytes(process)),
+          thread_([this] { Sample(); })
+    {
+    }
+    PeakSampler(const PeakSampler&) = delete;
+    PeakSampler& operator=(const PeakSampler&) = delete;
+    ~PeakSampler() { Stop(); }
+
+    std::size_t Stop()
+    {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+            const PROCESS_MEMORY_COUNTERS_EX last = MemoryCounters(process_);
+            std::size_t peak = std::max(peak_.load(), last.PagefileUsage);
+            if (last.PeakPagefileUsage > startPeak_) {
+                peak = std::max(peak, static_cast<std::size_t>(last.PeakPagefileUsage));
+            }
+            peak_ = peak;
+        }
+        return peak_;
+    }
+
+private:
+    void Sample()
+    {
+        while (!stop_) {
+            PROCESS_MEMORY_COUNTERS_EX counters{};
+            counters.cb = sizeof(counters);
+            if (GetProcessMemoryInfo(process_,
+                                     reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                     sizeof(counters)) != 0) {
+                peak_ = std::max(peak_.load(), static_cast<std::size_t>(counters.PagefileUsage));
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    HANDLE process_;
+    std::size_t startPeak_;
+    std::atomic<std::size_t> peak_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // --- The floor: an edit box like the output box, in this process ------------------------------
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -292,6 +371,14 @@ struct Row {
     double insertMs;
     double toWideMs;
     double clearMs;
+    // The program's committed memory around the first click, in MB, and the output's size as
+    // UTF-16, the one copy of it the goal allows on top of the memory after the command.
+    double startMb;  // the program just started, before the paste
+    double beforeMb;
+    double peakMb;
+    double afterMb;
+    double outputWideMb;
+    std::size_t inputChars;
 };
 
 void Progress(const char* variant, std::size_t lines, const char* step)
@@ -309,6 +396,8 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
     row.lines = lines;
     row.variant = variant.name;
     row.inputMb = static_cast<double>(base::ToUtf8(work.input).size()) / 1e6;
+    row.outputWideMb = static_cast<double>(work.expected.size() * sizeof(wchar_t)) / 1e6;
+    row.inputChars = work.input.size();
 
     driver::Program program;
     CheckDriver("starting the program");
@@ -322,6 +411,7 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
     // Pasted, as a user puts a long column there. Under Wine a WM_SETTEXT sent from another
     // process carrying more than about 2 MB never arrives (neither process is busy afterwards),
     // so that way stops short of these texts; reading them back by WM_GETTEXT works.
+    row.startMb = static_cast<double>(CommittedBytes(program.ProcessHandle())) / 1e6;
     Progress(variant.name, lines, "pasting the input");
     driver::WriteClipboard(work.input);
     row.pasteInputMs = TimeMs([&] { SendOrFail(memo1, WM_PASTE, 0, 0, "WM_PASTE"); });
@@ -335,6 +425,13 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
         // own end.
         SendOrFail(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), "WM_SETTEXT");
         Settle(program);
+        // Memory is watched over the first click only: the sampling costs the program a little
+        // time, which the median of the later clicks leaves out.
+        std::optional<PeakSampler> sampler;
+        if (r == 0) {
+            row.beforeMb = static_cast<double>(CommittedBytes(program.ProcessHandle())) / 1e6;
+            sampler.emplace(program.ProcessHandle());
+        }
         const auto start = Clock::now();
         SendOrFail(button1, BM_CLICK, 0, 0, "the click on Обработать");
         while (program.Status() != kProcessed) {
@@ -346,6 +443,9 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
         clicks.push_back(Milliseconds(Clock::now() - start));
         CheckDriver("clicking");
         if (r == 0) {
+            Settle(program);
+            row.peakMb = static_cast<double>(sampler->Stop()) / 1e6;
+            row.afterMb = static_cast<double>(CommittedBytes(program.ProcessHandle())) / 1e6;
             ExpectText(program.Text(driver::Memo2), work.expected, "the output box");
         }
 
@@ -450,5 +550,24 @@ int main(int argc, char** argv)
                     r.variant, r.readBoxMs, r.toUtf8Ms, r.insertMs, r.toWideMs, r.floorMs,
                     r.clearMs, r.pasteInputMs);
     }
+
+    std::printf(
+        "\nThe program's committed memory around the first click (MB), and the goal: a peak no "
+        "higher\nthan the memory after the command plus one UTF-16 copy of the output\n");
+    std::printf("%9s  %-8s  %8s  %8s  %8s  %8s  %12s  %11s  %5s\n", "lines", "variant", "input MB",
+                "before", "peak", "after", "output wide", "peak-after", "goal");
+    for (const Row& r : rows) {
+        const double excess = r.peakMb - r.afterMb;
+        std::printf("%9zu  %-8s  %8.1f  %8.1f  %8.1f  %8.1f  %12.1f  %11.1f  %5s\n", r.lines,
+                    r.variant, r.inputMb, r.beforeMb, r.peakMb, r.afterMb, r.outputWideMb, excess,
+                    excess <= r.outputWideMb ? "met" : "MISSED");
+    }
+    std::printf("before: after the paste; growth from start to after, per input character:");
+    for (const Row& r : rows) {
+        std::printf(" %.1f B (%zu %s)",
+                    (r.afterMb - r.startMb) * 1e6 / static_cast<double>(r.inputChars), r.lines,
+                    r.variant);
+    }
+    std::printf("\n");
     return 0;
 }

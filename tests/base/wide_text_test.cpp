@@ -66,4 +66,29 @@ TEST(WideText, BytesThatAreNotUtf8BecomeReplacementCharacters)
     EXPECT_EQ(ToWide("\xF4\x90\x80\x80"), Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}));
 }
 
+// A whole list is converted at once: the result must take the memory it needs and no more,
+// whatever mix of one- to four-byte characters it holds.
+TEST(WideText, ResultsAreAllocatedAtTheirExactSize)
+{
+    const std::string samples[] = {
+        std::string(100, 'a'),
+        "Морвелин: слово, ещё одно слово, и ещё одно",
+        "中文 日本語 中文 日本語 中文 日本語 中文 日本語",
+        "😀😀😀😀😀😀😀😀😀😀 𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞 and ASCII",
+        "bad \xFF\xFE bytes \xC3 in a long enough line of text",
+    };
+    for (const std::string& s : samples) {
+        const std::wstring wide = ToWide(s);
+        EXPECT_EQ(wide.capacity(), wide.size()) << s;
+        const std::string back = ToUtf8(wide);
+        EXPECT_EQ(back.capacity(), back.size()) << s;
+
+        // Into memory of the caller's: the same units, and not one beyond the length given.
+        ASSERT_EQ(base::WideLength(s), wide.size()) << s;
+        std::wstring room(wide.size() + 1, L'#');
+        base::ToWide(s, room.data());
+        EXPECT_EQ(room, wide + L'#') << s;
+    }
+}
+
 }  // namespace

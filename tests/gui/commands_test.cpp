@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -202,6 +203,70 @@ TEST(Commands, ClearEmptiesTheFormAndLeavesTheClipboard)
     EXPECT_EQ(program.Status(), kCleared);
     EXPECT_EQ(ReadClipboard(), L"прежний текст");
 }
+
+// The cursor that the foreground window's thread has set.
+HCURSOR ForegroundCursor()
+{
+    CURSORINFO info{};
+    info.cbSize = sizeof(info);
+    GetCursorInfo(&info);
+    return info.hCursor;
+}
+
+struct BusyRow {
+    const char* name;
+    const wchar_t* position;
+    const wchar_t* status;  // afterwards
+    bool fails;
+
+    friend void PrintTo(const BusyRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class WaitCursor : public testing::TestWithParam<BusyRow> {};
+
+// A long list keeps the window busy for seconds; the wait cursor says so, and the cursor of
+// before comes back afterwards, also when the command fails.
+TEST_P(WaitCursor, ShowsWhileTheProcessCommandRuns)
+{
+    const BusyRow& row = GetParam();
+    Program program;
+    program.BringToFront();
+    // Empty lines need no position, so a bad one fails only at the last line; by then the
+    // output box has the empty lines to lay out, which keeps the window busy for a while.
+    std::wstring input;
+    for (int i = 0; i < 400'000; ++i) {
+        input += L"\r\n";
+    }
+    input += L"abcdefgh";
+    program.Click(Button3);
+    program.SetText(Edit1, row.position);
+    program.SetText(Edit2, L"-");
+    program.SetText(Memo1, input);
+    const HCURSOR before = ForegroundCursor();
+
+    program.PostClick(Button1);
+    // Looked at without a pause: the command may take only a tenth of a second.
+    HCURSOR busy = before;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (busy == before && std::chrono::steady_clock::now() < deadline) {
+        busy = ForegroundCursor();
+    }
+    EXPECT_NE(busy, before) << "no other cursor while the command ran";
+    if (row.fails) {
+        HWND box = program.WaitForMessageBox(kTitle);
+        ASSERT_NE(box, nullptr);
+        EXPECT_NE(ForegroundCursor(), busy) << "the wait cursor stays over the error box";
+        Program::PressOk(box);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    }
+    EXPECT_TRUE(WaitFor([&] { return program.Status() == row.status; }));
+    EXPECT_TRUE(WaitFor([&] { return ForegroundCursor() == before; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WaitCursor,
+                         testing::Values(BusyRow{"Succeeding", L"3", kProcessed.c_str(), false},
+                                         BusyRow{"Failing", L"abc", kCleared.c_str(), true}),
+                         RowName());
 
 TEST(Commands, AboutShowsTheOneAboutWindowMadeAtStart)
 {

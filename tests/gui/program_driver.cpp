@@ -124,6 +124,15 @@ std::filesystem::path FailingStartProbePath()
     return ToWindowsPath(MORVELIN_FAILING_START_PROBE);
 }
 
+std::filesystem::path FailingAllocationProbePath()
+{
+    return ToWindowsPath(MORVELIN_FAILING_ALLOCATION_PROBE);
+}
+
+std::filesystem::path DllSearchProbePath() { return ToWindowsPath(MORVELIN_DLL_SEARCH_PROBE); }
+
+std::filesystem::path PlantedLibraryPath() { return ToWindowsPath(MORVELIN_PLANTED_LIBRARY); }
+
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -519,7 +528,7 @@ std::pair<std::uintptr_t, std::uintptr_t> Program::ImageRange() const
     return range;
 }
 
-ProgramCopy::ProgramCopy(const std::wstring& fileName)
+ProgramCopy::ProgramCopy(const std::wstring& fileName, const std::filesystem::path& source)
 {
     static int serial = 0;
     const std::filesystem::path base = std::filesystem::temp_directory_path();
@@ -528,7 +537,7 @@ ProgramCopy::ProgramCopy(const std::wstring& fileName)
                              std::to_wstring(++serial));
     } while (!std::filesystem::create_directory(directory_));
     path_ = directory_ / fileName;
-    std::filesystem::copy_file(ProgramPath(), path_);
+    std::filesystem::copy_file(source, path_);
 }
 
 ProgramCopy::~ProgramCopy()

@@ -23,6 +23,13 @@ using namespace std::chrono_literals;
 [[nodiscard]] std::filesystem::path ProgramPath();
 // The probe that runs the program's main routine with forms that fail to build.
 [[nodiscard]] std::filesystem::path FailingStartProbePath();
+// The program under an allocator that refuses every allocation of at least the number of bytes
+// given as its argument.
+[[nodiscard]] std::filesystem::path FailingAllocationProbePath();
+// The probe that loads a planted DLL by name, with or without the program's search order.
+[[nodiscard]] std::filesystem::path DllSearchProbePath();
+// A DLL that, once loaded, leaves a file beside itself named after it with ".loaded" added.
+[[nodiscard]] std::filesystem::path PlantedLibraryPath();
 
 // Waits until `ready` holds, or fails the current test after `timeout`.
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s);
@@ -153,15 +160,18 @@ private:
     PROCESS_INFORMATION process_{};
 };
 
-// A copy of the program under another file name, in a directory of its own that goes with it.
+// A copy of the program (or of another executable) under another file name, in a directory of
+// its own that goes with it.
 class ProgramCopy {
 public:
-    explicit ProgramCopy(const std::wstring& fileName);
+    explicit ProgramCopy(const std::wstring& fileName,
+                         const std::filesystem::path& source = ProgramPath());
     ProgramCopy(const ProgramCopy&) = delete;
     ProgramCopy& operator=(const ProgramCopy&) = delete;
     ~ProgramCopy();
 
     [[nodiscard]] const std::filesystem::path& Path() const noexcept { return path_; }
+    [[nodiscard]] const std::filesystem::path& Directory() const noexcept { return directory_; }
 
 private:
     std::filesystem::path directory_;
