@@ -9,10 +9,15 @@ For every input and position, each tool's output is first compared byte for byte
 morvelin-cli's; a tool whose output differs is reported and not timed. The peers count code
 points, so their output is held against morvelin-cli --code-points, which is morvelin-cli's own
 output wherever no character is a cluster of several code points (the ASCII and Cyrillic inputs);
-on the clusters input they are timed doing the code points' work, which cuts clusters. Then every tool runs
-N times in turn, reading the input file and writing a file beside it, and the table shows the
-median wall-clock time (and the median CPU time, user + system, which other load on the machine
-disturbs less).
+on the clusters input they are timed doing the code points' work, which cuts clusters. Then
+every tool runs N times in turn, reading the input file and writing a file beside it, and the
+table shows the median wall-clock time (and the median CPU time, user + system, which other load
+on the machine disturbs less).
+
+Two floors stand beside the tools, copying the input unchanged: cat, which GNU coreutils makes
+copy inside the kernel (copy_file_range) without the bytes ever reaching the program, and dd with
+a buffer the size of morvelin-cli's, which reads and writes through its own memory as any program
+that looks at the bytes must.
 """
 
 import argparse
@@ -26,6 +31,8 @@ import time
 INSERTION = "[Ж]"
 POSITIONS = {"inside": 3, "beyond": 1000}
 INPUTS = ["ascii.txt", "cyrillic.txt", "clusters.txt"]
+# What copies the input unchanged; timed, not checked.
+FLOORS = ("cat", "dd")
 # The tools that count clusters; the others count code points (or bytes: mawk).
 CLUSTER_TOOLS = ("morvelin-cli", "morvelin-cli -o")
 
@@ -60,6 +67,7 @@ def commands(cli, position, path, output_path):
         "morvelin-cli --code-points": [cli, "--code-points", "-p", str(position), "-i", INSERTION,
                                        path],
         "cat": ["cat", path],
+        "dd": ["dd", "if=" + path, "bs=256K", "status=none"],
         "sed": ["sed", SED_SCRIPT.format(n=n, t=INSERTION), path],
         "gawk": ["gawk", "-v", "t=" + INSERTION, AWK_SCRIPT.format(n=n), path],
         "mawk": ["mawk", "-v", "t=" + INSERTION, AWK_SCRIPT.format(n=n), path],
@@ -110,7 +118,7 @@ def main():
             timed = {}
             notes = []
             for name, argv in tools.items():
-                if name == "cat":
+                if name in FLOORS:
                     timed[name] = argv
                     continue
                 run(argv, output_path)
@@ -128,17 +136,19 @@ def main():
                     samples[name].append(run(argv, output_path))
             wall = {name: statistics.median(s[0] for s in runs) for name, runs in samples.items()}
             cpu = {name: statistics.median(s[1] for s in runs) for name, runs in samples.items()}
-            peers = [name for name in timed if name != "cat" and not name.startswith("morvelin")]
+            peers = [name for name in timed
+                     if name not in FLOORS and not name.startswith("morvelin")]
             fastest_peer = min(peers, key=wall.get) if peers else None
 
             print(f"\n{input_name} ({size_mb:.1f} MB, 1,000,000 lines), position {position}"
                   f" ({label}), insertion {INSERTION!r}, median of {args.runs} runs")
-            print(f"{'tool':<28}{'median s':>10}{'MB/s':>9}{'x cat':>8}"
+            print(f"{'tool':<28}{'median s':>10}{'MB/s':>9}{'x cat':>8}{'x dd':>7}"
                   f"{'x fastest peer':>16}{'CPU s':>8}")
             for name in sorted(timed, key=wall.get):
                 to_peer = f"{wall[name] / wall[fastest_peer]:.2f}" if fastest_peer else "-"
+                to_dd = f"{wall[name] / wall['dd']:.2f}" if "dd" in wall else "-"
                 print(f"{name:<28}{wall[name]:>10.3f}{size_mb / wall[name]:>9.0f}"
-                      f"{wall[name] / wall['cat']:>8.2f}{to_peer:>16}{cpu[name]:>8.3f}")
+                      f"{wall[name] / wall['cat']:>8.2f}{to_dd:>7}{to_peer:>16}{cpu[name]:>8.3f}")
             if code_points_reference != reference:
                 notes.append("the peers and --code-points count code points and cut clusters;"
                              " checked against morvelin-cli --code-points")
