@@ -10,22 +10,21 @@
 #include <vector>
 
 #include "toolkit/forms.h"
+#include "toolkit/window_object.h"
 
 namespace toolkit {
 
 // The application object: the title and icon of the program, the hidden application window
 // that owns every form and carries the one task-bar button, the forms themselves, the message
 // loop and the display of errors that escape an event handler.
-class TApplication {
+class TApplication : public TWindowObject {
 public:
     // Turns the message of an escaping error into the text of the error box.
     using TErrorTextRule = std::function<std::string(std::string_view message)>;
 
     TApplication(std::string title, TErrorTextRule errorText);
-    TApplication(const TApplication&) = delete;
-    TApplication& operator=(const TApplication&) = delete;
     // Hides and destroys the forms, then the application window.
-    ~TApplication();
+    ~TApplication() override;
 
     // Runs the start-up hook, if one has been registered.
     void Initialize() const;
@@ -57,7 +56,6 @@ public:
     void HandleException() noexcept;
     void ShowException(std::string_view message) noexcept;
 
-    [[nodiscard]] HWND Handle() const noexcept { return handle_; }
     [[nodiscard]] const std::string& Title() const noexcept { return title_; }
     [[nodiscard]] HICON Icon() const noexcept { return icon_; }
     [[nodiscard]] TForm* MainForm() const noexcept { return mainForm_; }
@@ -80,9 +78,7 @@ private:
     void ShowMainForm();
     void ActivateLastForm();
 
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam,
-                                          LPARAM lParam) noexcept;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     std::string title_;
     TErrorTextRule errorText_;
@@ -90,7 +86,6 @@ private:
     bool comInitialized_ = false;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
-    HWND handle_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
+#include "toolkit/window_object.h"
 
 namespace toolkit {
 
@@ -24,11 +25,10 @@ struct TBorderIcons {
 // declares its controls as members in its constructor; the application object then creates
 // the window, hidden, with all its controls. The window belongs to the application window,
 // which carries the program's one task-bar button.
-class TForm : public TObject {
+class TForm : public TWindowObject {
 public:
     ~TForm() override;
 
-    [[nodiscard]] HWND Handle() const noexcept { return handle_; }
     [[nodiscard]] bool Visible() const noexcept;
     [[nodiscard]] TWindowState WindowState() const noexcept { return windowState_; }
     void SetWindowState(TWindowState state) noexcept { windowState_ = state; }
@@ -80,9 +80,7 @@ private:
     void SelectNext(bool forward);
     [[nodiscard]] TControl* FocusedControl() const noexcept;
 
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam,
-                                          LPARAM lParam) noexcept;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     TFormParams params_;
     TFont font_;
@@ -92,7 +90,6 @@ private:
     TWindowState windowState_ = TWindowState::wsNormal;
     std::vector<TControl*> controls_;
     HWND activeControl_ = nullptr;
-    HWND handle_ = nullptr;
 };
 
 }  // namespace toolkit
