@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "app/main_routine.h"
+#include "app/start_up.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR commandLine, int /*show*/)
 {
