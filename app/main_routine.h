@@ -18,7 +18,6 @@ int MainRoutine(TMain*& mainForm, TSecond*& secondForm)
     LoadDllsFromTheSystemDirectoryOnly();
     try {
         toolkit::TApplication application(ApplicationTitleFromPath(ModuleFileName()), ErrorBoxText);
-        application.Initialize();
         application.CreateForm(mainForm);
         application.CreateForm(secondForm);
         application.Run();

@@ -112,13 +112,6 @@ void TApplication::DestroyForms() noexcept
     }
 }
 
-void TApplication::Initialize() const
-{
-    if (OnInitialize) {
-        OnInitialize();
-    }
-}
-
 void TApplication::AddForm(std::unique_ptr<TForm> form)
 {
     try {

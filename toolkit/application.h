@@ -26,9 +26,6 @@ public:
     // Hides and destroys the forms, then the application window.
     ~TApplication() override;
 
-    // Runs the start-up hook, if one has been registered.
-    void Initialize() const;
-
     // Makes a form owned by the application into `reference`. The first form made becomes the
     // main form. The window is created at once and stays hidden. When making it fails,
     // `reference` stays empty and the error passes on.
@@ -56,11 +53,7 @@ public:
     void HandleException() noexcept;
     void ShowException(std::string_view message) noexcept;
 
-    [[nodiscard]] const std::string& Title() const noexcept { return title_; }
-    [[nodiscard]] HICON Icon() const noexcept { return icon_; }
     [[nodiscard]] TForm* MainForm() const noexcept { return mainForm_; }
-
-    std::function<void()> OnInitialize;
 
 private:
     friend class TForm;

@@ -386,12 +386,9 @@ TMemo::TMemo(TForm& owner, TBounds bounds, int tabOrder, TScrollStyle scrollBars
 
 TControl::TCreateParams TMemo::CreateParams() const
 {
-    DWORD style = WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+    DWORD style = WS_TABSTOP | WS_VSCROLL | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
     if (!wordWrap_) {
         style |= ES_AUTOHSCROLL;
-    }
-    if (scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth) {
-        style |= WS_VSCROLL;
     }
     if (scrollBars_ == TScrollStyle::ssBoth) {
         style |= WS_HSCROLL;

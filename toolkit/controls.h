@@ -149,7 +149,7 @@ private:
     bool mouseDown_ = false;
 };
 
-enum class TScrollStyle { ssNone, ssVertical, ssBoth };
+enum class TScrollStyle { ssVertical, ssBoth };
 
 // A multi-line box. Lines wrap at its width only with WordWrap; otherwise it scrolls sideways.
 class TMemo : public TCustomEdit {

@@ -13,6 +13,11 @@ using base::ToWide;
 namespace {
 
 constexpr int kDesignDpi = 96;
+// Text height of the forms' font on the 96-dpi screen they were laid out on.
+constexpr int kDesignTextHeight = 13;
+// Forms are painted in the system's colour of button faces, with the system's brush, which
+// follows a change of theme.
+constexpr int kBackgroundColor = COLOR_BTNFACE;
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
 void RegisterFormClass(const wchar_t* className, HICON icon, WNDPROC proc)
@@ -85,7 +90,7 @@ void TForm::ScaleToScreen()
         }
     }
     const int height = TextHeight(font_.Handle());
-    const int design = params_.designTextHeight;
+    const int design = kDesignTextHeight;
     for (TControl* control : controls_) {
         control->ScaleBy(height, design);
     }
@@ -175,21 +180,6 @@ void TForm::DestroyHandle() noexcept
     if (Handle() != nullptr) {
         DestroyWindow(Handle());
     }
-    if (ownBrush_ != nullptr) {
-        DeleteObject(ownBrush_);
-        ownBrush_ = nullptr;
-    }
-}
-
-HBRUSH TForm::BackgroundBrush()
-{
-    if ((params_.color & kSystemColor) != 0) {
-        return GetSysColorBrush(static_cast<int>(params_.color & 0xFFu));
-    }
-    if (ownBrush_ == nullptr) {
-        ownBrush_ = CheckWin32(CreateSolidBrush(ColorToRGB(params_.color)), "CreateSolidBrush");
-    }
-    return ownBrush_;
 }
 
 void TForm::SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -345,14 +335,14 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
             control != nullptr && dynamic_cast<TLabel*>(control) != nullptr) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, ColorToRGB(control->FontColor()));
-            SetBkColor(dc, ColorToRGB(params_.color));
-            return reinterpret_cast<LRESULT>(BackgroundBrush());
+            SetBkColor(dc, GetSysColor(kBackgroundColor));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(kBackgroundColor));
         }
         break;
     case WM_ERASEBKGND: {
         RECT client{};
         GetClientRect(Handle(), &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, BackgroundBrush());
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(kBackgroundColor));
         return 1;
     }
     case WM_SYSCOLORCHANGE:

@@ -51,10 +51,7 @@ protected:
         int clientHeight;
         TFormBorderStyle borderStyle;
         TBorderIcons borderIcons;
-        TColor color = clBtnFace;
         TDefaultMonitor defaultMonitor = TDefaultMonitor::dmDesktop;
-        // Text height of the form's font on the 96-dpi screen it was laid out on.
-        int designTextHeight = 13;
     };
     explicit TForm(TFormParams params);
 
@@ -69,7 +66,6 @@ private:
     void AlignControls();
     void MoveToActiveMonitor();
     [[nodiscard]] std::vector<TControl*> CreationOrder() const;
-    [[nodiscard]] HBRUSH BackgroundBrush();
     // A change of the system's colours, fonts or other settings: the common controls learn of
     // it only from their parent, and everything is painted again in the new colours.
     void SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -84,9 +80,6 @@ private:
 
     TFormParams params_;
     TFont font_;
-    // Only for a colour of the form's own; a system colour is painted with the system's brush,
-    // which follows a change of theme.
-    HBRUSH ownBrush_ = nullptr;
     TWindowState windowState_ = TWindowState::wsNormal;
     std::vector<TControl*> controls_;
     HWND activeControl_ = nullptr;
