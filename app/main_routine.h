@@ -6,7 +6,7 @@
 #include "app/text_rules.h"
 #include "toolkit/application.h"
 
-namespace shell {
+namespace app {
 
 // The main routine: the application object with its title and icon, the two forms in their
 // order, the message loop, the end. Templated on the forms so that a test can run it with a
@@ -27,4 +27,4 @@ int MainRoutine(TMain*& mainForm, TSecond*& secondForm)
     return 0;
 }
 
-}  // namespace shell
+}  // namespace app

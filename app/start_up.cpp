@@ -14,7 +14,7 @@
 #include "app/text_rules.h"
 #include "base/wide_text.h"
 
-namespace shell {
+namespace app {
 namespace {
 
 // The unqualified name of an exception's class.
@@ -88,4 +88,4 @@ void ShowApplicationError(std::uintptr_t address) noexcept
     ExitProcess(1);
 }
 
-}  // namespace shell
+}  // namespace app

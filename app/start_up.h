@@ -5,7 +5,7 @@
 
 // What the main routine does around the application object, apart from its template: where
 // DLLs are loaded from, the executable's name, and the last resort for a failure at start-up.
-namespace shell {
+namespace app {
 
 // Lets the program load DLLs from the system directory only, never from its own folder or the
 // current one, where a DLL planted beside a downloaded program would otherwise be taken for a
@@ -24,4 +24,4 @@ void LoadDllsFromTheSystemDirectoryOnly() noexcept;
 // of the process with exit code 1.
 [[noreturn]] void ShowApplicationError(std::uintptr_t address) noexcept;
 
-}  // namespace shell
+}  // namespace app

@@ -1,8 +1,7 @@
 // The price of counting extended grapheme clusters rather than code points: AdvanceClusters
-// beside utf8::AdvanceChars over the same million lines, for a position near the start of a line
-// and one further in.
-// Prints Google Benchmark's own report, then one table of medians with the ratio of clusters to
-// code points for each kind of text and position.
+// beside code_points::AdvanceChars over the same million lines, for a position near the start of a
+// line and one further in. Prints Google Benchmark's own report, then one table of medians with the
+// ratio of clusters to code points for each kind of text and position.
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +15,8 @@
 #include <vector>
 
 #include "bench/fixed_random.h"
+#include "core/code_points.h"
 #include "core/grapheme.h"
-#include "core/utf8.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ struct Dataset {
 // letter is one cluster.
 Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters)
 {
-    FixedRandom random;
+    bench::FixedRandom random;
     Dataset dataset{std::move(name), {}, {}};
     for (std::size_t line = 0; line < kLines; ++line) {
         const std::size_t start = dataset.text.size();
@@ -76,9 +75,9 @@ void Advance(benchmark::State& state, const Dataset& data, std::size_t count)
         for (const auto& [start, size] : data.lines) {
             const std::string_view line(data.text.data() + start, size);
             if constexpr (kRule == Rule::kClusters) {
-                total += grapheme::AdvanceClusters(line, count);
+                total += core::grapheme::AdvanceClusters(line, count);
             } else {
-                total += utf8::AdvanceChars(line, count);
+                total += core::code_points::AdvanceChars(line, count);
             }
         }
         benchmark::DoNotOptimize(total);

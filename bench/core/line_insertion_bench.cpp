@@ -36,7 +36,7 @@ struct Dataset {
 Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters,
                     std::uint32_t maxWords)
 {
-    FixedRandom random;
+    bench::FixedRandom random;
     Dataset dataset{std::move(name), {}};
     for (std::size_t line = 0; line < kLines; ++line) {
         if (random.Below(20) != 0) {
@@ -78,7 +78,7 @@ void Memcpy(benchmark::State& state, const Dataset& data)
 void ReadLines(benchmark::State& state, const Dataset& data)
 {
     for (auto _ : state) {
-        const CrLfLines lines(data.text);
+        const core::CrLfLines lines(data.text);
         const std::size_t count = lines.Count();
         std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -93,7 +93,7 @@ enum class Output { kNone, kOneView, kParts, kFused, kStream };
 // The output is one text again, each result followed by CR LF; kNone only adds up the sizes,
 // which leaves the cost of core itself, kFused writes the same text by InsertIntoCrLfText, and
 // kStream by a LineInserter for text files reading the text in pieces, as from a file.
-template <Output kOutput, CharacterRule kRule = CharacterRule::Clusters>
+template <Output kOutput, core::CharacterRule kRule = core::CharacterRule::Clusters>
 void Insert(benchmark::State& state, const Dataset& data)
 {
     // Written through once beforehand, as memcpy's target is, so that neither pays for first
@@ -103,26 +103,29 @@ void Insert(benchmark::State& state, const Dataset& data)
         out.clear();
         std::size_t size = 0;
         if constexpr (kOutput == Output::kFused) {
-            InsertIntoCrLfText(data.text, "3", "-", out, kRule);
+            core::InsertIntoCrLfText(data.text, "3", "-", out, kRule);
         } else if constexpr (kOutput == Output::kStream) {
-            AppendingSink sink(out);
-            MemorySource source(data.text);
-            LineInserter inserter(3, "-", kRule, LineFormat::TextFile, sink);
+            core::AppendingSink sink(out);
+            core::MemorySource source(data.text);
+            core::LineInserter inserter(3, "-", kRule, core::LineFormat::TextFile, sink);
             inserter.Transform(source);
             inserter.Flush();
         } else if constexpr (kOutput == Output::kNone) {
-            InsertIntoLines(CrLfLines(data.text), "3", "-",
-                            [&size](std::string_view a, std::string_view b, std::string_view c) {
-                                size += a.size() + b.size() + c.size() + 2;
-                            });
+            core::InsertIntoLines(
+                core::CrLfLines(data.text), "3", "-",
+                [&size](std::string_view a, std::string_view b, std::string_view c) {
+                    size += a.size() + b.size() + c.size() + 2;
+                });
         } else if constexpr (kOutput == Output::kParts) {
-            InsertIntoLines(CrLfLines(data.text), "3", "-",
-                            [&out](std::string_view a, std::string_view b, std::string_view c) {
-                                out.append(a).append(b).append(c).append("\r\n");
-                            });
+            core::InsertIntoLines(
+                core::CrLfLines(data.text), "3", "-",
+                [&out](std::string_view a, std::string_view b, std::string_view c) {
+                    out.append(a).append(b).append(c).append("\r\n");
+                });
         } else {
-            InsertIntoLines(CrLfLines(data.text), "3", "-",
-                            [&out](std::string_view line) { out.append(line).append("\r\n"); });
+            core::InsertIntoLines(
+                core::CrLfLines(data.text), "3", "-",
+                [&out](std::string_view line) { out.append(line).append("\r\n"); });
         }
         benchmark::DoNotOptimize(size);
         benchmark::DoNotOptimize(out.data());
@@ -172,8 +175,9 @@ int main(int argc, char** argv)
         {"InsertIntoLines, one-view sink appends", Insert<Output::kOneView>},
         {"InsertIntoLines, parts sink appends", Insert<Output::kParts>},
         {"InsertIntoCrLfText, clusters", Insert<Output::kFused>},
-        {"InsertIntoCrLfText, code points", Insert<Output::kFused, CharacterRule::CodePoints>},
-        {"InsertIntoCrLfText, bytes", Insert<Output::kFused, CharacterRule::Bytes>},
+        {"InsertIntoCrLfText, code points",
+         Insert<Output::kFused, core::CharacterRule::CodePoints>},
+        {"InsertIntoCrLfText, bytes", Insert<Output::kFused, core::CharacterRule::Bytes>},
         {"LineInserter, text file in pieces, clusters", Insert<Output::kStream>}};
     for (const Dataset& data : datasets) {
         for (const auto& [caseName, function] : cases) {

@@ -17,6 +17,14 @@
 #include "tests/stream_reference.h"
 #include "tests/table_rows.h"
 
+namespace core {
+
+using tests::ChunkedSource;
+using tests::ReadFailed;
+using tests::ReferenceOutput;
+using tests::RowName;
+using tests::StreamInput;
+
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -65,7 +73,7 @@ struct Input {
     std::string text;
     // The source throws after this many bytes.
     std::size_t failAt = kWhole;
-    utf8::Surrogates surrogates = utf8::Surrogates::Reject;
+    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject;
 };
 
 struct Settings {
@@ -112,7 +120,7 @@ struct Settings {
     }
     return ReferenceOutput(
         views, settings.position, settings.insertion, settings.rule, settings.format,
-        [&settings](std::string_view content, std::size_t keep, utf8::Surrogates surrogates) {
+        [&settings](std::string_view content, std::size_t keep, base::utf8::Surrogates surrogates) {
             return AdvanceCharacters(content, keep, settings.rule, surrogates);
         });
 }
@@ -320,7 +328,7 @@ TEST(LineInserterStreamingTest, MatchesLineAtATimeRule)
                 input.failAt = random() % (input.text.size() + 1);
             }
             if (random() % 3 == 0) {
-                input.surrogates = utf8::Surrogates::Accept;
+                input.surrogates = base::utf8::Surrogates::Accept;
             }
         }
         // Now and then also an insertion longer than the inserter copies in one piece.
@@ -385,3 +393,5 @@ TEST(LineInserterStreamingTest, WritesWholeBuffers)
 }
 
 }  // namespace
+
+}  // namespace core

@@ -10,6 +10,10 @@
 #include "core/line_insertion.h"
 #include "tests/table_rows.h"
 
+namespace core {
+
+using tests::RowName;
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -167,3 +171,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionMessageTest, testing::Values(
 // clang-format on
 
 }  // namespace
+
+}  // namespace core

@@ -15,7 +15,7 @@
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR commandLine, int /*show*/)
 {
     if (std::wstring_view(commandLine) == L"restricted") {
-        shell::LoadDllsFromTheSystemDirectoryOnly();
+        app::LoadDllsFromTheSystemDirectoryOnly();
     }
     HMODULE planted = LoadLibraryW(L"planted.dll");
     if (planted != nullptr) {

@@ -65,8 +65,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
 {
     if (std::wstring_view(commandLine) == L"second") {
         TFormWithoutResources* second = nullptr;
-        return shell::MainRoutine(Form1, second);
+        return app::MainRoutine(ui::Form1, second);
     }
     TFormWithMissingControlClass* main = nullptr;
-    return shell::MainRoutine(main, Form2);
+    return app::MainRoutine(main, ui::Form2);
 }
