@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/text_rules.h"
 #include "base/utf8.h"
 #include "cli/command_line.h"
 #include "cli/cp1251.h"
@@ -330,9 +331,10 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         try {
             position = core::TextToInteger(commandLine.positionText);
         } catch (const core::EConvertError& e) {
-            // Word for word what the window program shows for the same text, but for escapes.
+            // Word for word what the window program's error box shows for the same text, but for
+            // escapes.
             try {
-                streams.error.Write(Shown(e.Message()) + ".\n");
+                streams.error.Write(Shown(app::ErrorBoxText(e.Message())) + "\n");
             } catch (const IoError&) {
             }
             return kExitUsageError;

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/fixed_random.h"
+#include "bench/core/median_reporter.h"
+#include "bench/core/word_lines.h"
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
@@ -31,38 +32,17 @@ struct Dataset {
     std::string text;
 };
 
-// kLines lines of 1 to `maxWords` words of 3 to 10 letters, about one line in twenty empty: with
-// maxWords 1 a word list, one word a line, with more short phrases.
+// kLines lines of the word lines or phrases of AppendWordLine, each ending in CR LF.
 Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters,
                     std::uint32_t maxWords)
 {
     bench::FixedRandom random;
     Dataset dataset{std::move(name), {}};
     for (std::size_t line = 0; line < kLines; ++line) {
-        if (random.Below(20) != 0) {
-            const std::uint32_t words = 1 + random.Below(maxWords);
-            for (std::uint32_t word = 0; word < words; ++word) {
-                if (word != 0) {
-                    dataset.text += ' ';
-                }
-                for (std::uint32_t n = 3 + random.Below(8); n != 0; --n) {
-                    dataset.text +=
-                        letters[random.Below(static_cast<std::uint32_t>(letters.size()))];
-                }
-            }
-        }
+        bench::AppendWordLine(random, letters, maxWords, dataset.text);
         dataset.text += "\r\n";
     }
     return dataset;
-}
-
-std::vector<std::string_view> Letters(std::string_view utf8, std::size_t bytesEach)
-{
-    std::vector<std::string_view> letters;
-    for (std::size_t i = 0; i < utf8.size(); i += bytesEach) {
-        letters.push_back(utf8.substr(i, bytesEach));
-    }
-    return letters;
 }
 
 void Memcpy(benchmark::State& state, const Dataset& data)
@@ -133,35 +113,15 @@ void Insert(benchmark::State& state, const Dataset& data)
     }
 }
 
-// Keeps the median of every benchmark besides printing the usual report.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    explicit MedianReporter(std::map<std::string, double>& medians) : medians_(medians) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    std::map<std::string, double>& medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<Dataset> datasets = {
-        MakeDataset("ascii-words", Letters("abcdefghijklmnopqrstuvwxyz", 1), 1),
-        MakeDataset("cyrillic-words", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 1),
-        MakeDataset("ascii-phrases", Letters("abcdefghijklmnopqrstuvwxyz", 1), 6),
-        MakeDataset("cyrillic-phrases", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 6),
+        MakeDataset("ascii-words", bench::Letters("abcdefghijklmnopqrstuvwxyz", 1), 1),
+        MakeDataset("cyrillic-words", bench::Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 1),
+        MakeDataset("ascii-phrases", bench::Letters("abcdefghijklmnopqrstuvwxyz", 1), 6),
+        MakeDataset("cyrillic-phrases", bench::Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 6),
         // Letters with combining marks, flags and emoji sequences among plain Cyrillic.
         MakeDataset("clusters-words",
                     {"и\u0306", "е\u0308", "e\u0301", "🇷🇺", "👍🏽", "👨\u200D👩\u200D👧",
@@ -197,7 +157,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::map<std::string, double> medians;
-    MedianReporter reporter(medians);
+    bench::MedianReporter reporter(medians);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

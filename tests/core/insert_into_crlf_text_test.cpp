@@ -10,6 +10,7 @@
 
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
+#include "tests/core/case_constants.h"
 #include "tests/table_rows.h"
 
 namespace core {
@@ -18,8 +19,7 @@ using tests::RowName;
 
 namespace {
 
-constexpr CharacterRule kClusters = CharacterRule::Clusters;
-constexpr CharacterRule kBytes = CharacterRule::Bytes;
+using namespace test_constants;
 
 struct Outcome {
     std::string out;

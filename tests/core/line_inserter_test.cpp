@@ -2,7 +2,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -14,6 +13,7 @@
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
 #include "tests/chunked_source.h"
+#include "tests/core/case_constants.h"
 #include "tests/stream_reference.h"
 #include "tests/table_rows.h"
 
@@ -27,11 +27,7 @@ using tests::StreamInput;
 
 namespace {
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr CharacterRule kClusters = CharacterRule::Clusters;
-constexpr CharacterRule kCodePoints = CharacterRule::CodePoints;
-constexpr CharacterRule kBytes = CharacterRule::Bytes;
+using namespace test_constants;
 constexpr LineFormat kTextFile = LineFormat::TextFile;
 constexpr LineFormat kEditBox = LineFormat::EditBox;
 constexpr std::size_t kWhole = std::string_view::npos;

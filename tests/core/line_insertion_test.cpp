@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/line_insertion.h"
+#include "tests/core/case_constants.h"
 #include "tests/table_rows.h"
 
 namespace core {
@@ -18,11 +18,7 @@ using tests::RowName;
 
 namespace {
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr CharacterRule kClusters = CharacterRule::Clusters;
-constexpr CharacterRule kCodePoints = CharacterRule::CodePoints;
-constexpr CharacterRule kBytes = CharacterRule::Bytes;
+using namespace test_constants;
 
 struct InsertRow {
     const char* name;

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/line_insertion.h"
+#include "tests/core/case_constants.h"
 #include "tests/table_rows.h"
 
 namespace core {
@@ -18,8 +18,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+using namespace test_constants;
 constexpr std::optional<std::int32_t> kFails;
 
 struct ConversionRow {
