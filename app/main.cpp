@@ -7,5 +7,5 @@
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int /*show*/)
 {
-    return shell::MainRoutine(Form1, Form2);
+    return app::MainRoutine(ui::Form1, ui::Form2);
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <iterator>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
+
+namespace app {
 
 namespace {
 
@@ -47,17 +49,17 @@ std::string ApplicationTitleFromPath(std::string_view path)
     }
     std::string title;
     title.reserve(path.size());
-    const std::size_t firstLength = utf8::CharLength(path);
+    const std::size_t firstLength = base::utf8::CharLength(path);
     title.append(path.substr(0, firstLength));
     for (std::size_t i = firstLength; i < path.size();) {
-        const std::size_t length = utf8::CharLength(path.substr(i));
+        const std::size_t length = base::utf8::CharLength(path.substr(i));
         const std::string_view character = path.substr(i, length);
-        const char32_t c = utf8::DecodeChar(character);
-        const char32_t lower = c == utf8::kNotACodePoint ? c : ToLowerCase(c);
+        const char32_t c = base::utf8::DecodeChar(character);
+        const char32_t lower = c == base::utf8::kNotACodePoint ? c : ToLowerCase(c);
         if (lower == c) {
             title.append(character);  // unchanged, byte for byte, malformed bytes included
         } else {
-            utf8::AppendChar(lower, title);
+            base::utf8::AppendChar(lower, title);
         }
         i += length;
     }
@@ -88,3 +90,5 @@ std::string ApplicationErrorText(std::string_view className, std::string_view mo
     }
     return text;
 }
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 // The two text rules of the application shell. Plain functions of UTF-8 text, with no window
 // behind them.
 
@@ -26,3 +28,5 @@
 [[nodiscard]] std::string ApplicationErrorText(std::string_view className,
                                                std::string_view moduleName, std::uintptr_t address,
                                                std::string_view message);
+
+}  // namespace app

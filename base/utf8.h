@@ -7,7 +7,7 @@
 // The program's one UTF-8 decoder and encoder. A byte that does not begin a well-formed
 // sequence stands alone as one character of its own, so that any byte string can be walked
 // and split without losing or altering a byte.
-namespace utf8 {
+namespace base::utf8 {
 
 // How the 3-byte forms of U+D800..U+DFFF are taken. Strict UTF-8 has no surrogates, so each of
 // their bytes stands alone; text that went through a window may carry an unpaired UTF-16
@@ -129,4 +129,4 @@ inline char32_t DecodeChar(std::string_view character) noexcept
     }
 }
 
-}  // namespace utf8
+}  // namespace base::utf8

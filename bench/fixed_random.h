@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace bench {
+
 // A small fixed generator (xorshift), so that every run of a benchmark measures the same text.
 class FixedRandom {
 public:
@@ -16,3 +18,5 @@ public:
 private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15U;
 };
+
+}  // namespace bench

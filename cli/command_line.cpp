@@ -7,6 +7,8 @@
 #include "base/utf8.h"
 #include "cli/shown_text.h"
 
+namespace cli {
+
 namespace {
 
 struct Option {
@@ -120,7 +122,8 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments)
                 letter = argument.size();
             } else {
                 // A letter that is no option is named whole, even when it takes several bytes.
-                shownName = argument.substr(letter, utf8::CharLength(argument.substr(letter)));
+                shownName =
+                    argument.substr(letter, base::utf8::CharLength(argument.substr(letter)));
                 for (const Option& candidate : kOptions) {
                     if (shownName.size() == 1 && candidate.shortName == shownName[0]) {
                         option = &candidate;
@@ -217,3 +220,5 @@ std::string_view HelpText() noexcept
 }
 
 std::string_view VersionText() noexcept { return "morvelin-cli " MORVELIN_VERSION "\n"; }
+
+}  // namespace cli

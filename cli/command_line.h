@@ -8,6 +8,8 @@
 
 #include "core/exception.h"
 
+namespace cli {
+
 // What the command line of morvelin-cli asks for.
 
 enum class Command { Transform, ShowHelp, ShowVersion };
@@ -31,9 +33,9 @@ struct CommandLine {
 };
 
 // A command line that cannot be carried out; the message says what is wrong with it.
-class UsageError : public Exception {
+class UsageError : public core::Exception {
 public:
-    using Exception::Exception;
+    using core::Exception::Exception;
 };
 
 // Reads the arguments that follow the program's name, UTF-8 on every system. Options may come
@@ -43,3 +45,5 @@ public:
 
 [[nodiscard]] std::string_view HelpText() noexcept;
 [[nodiscard]] std::string_view VersionText() noexcept;
+
+}  // namespace cli

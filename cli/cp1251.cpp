@@ -7,7 +7,7 @@
 
 #include "base/utf8.h"
 
-namespace cp1251 {
+namespace cli::cp1251 {
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr std::array<char16_t, 128> kHighHalf = {
         throw UnencodableError(text);
     }
     std::snprintf(text, sizeof text, "' (U+%04X) has no cp1251 code",
-                  static_cast<unsigned>(utf8::DecodeChar(sequence)));
+                  static_cast<unsigned>(base::utf8::DecodeChar(sequence)));
     std::string message(1, '\'');
     throw UnencodableError(message.append(sequence) + text);
 }
@@ -52,7 +52,7 @@ std::string FromUtf8(std::string_view utf8)
     std::string result;
     result.reserve(utf8.size());
     while (!utf8.empty()) {
-        const std::size_t length = utf8::CharLength(utf8);
+        const std::size_t length = base::utf8::CharLength(utf8);
         const std::string_view sequence = utf8.substr(0, length);
         utf8.remove_prefix(length);
         if (static_cast<unsigned char>(sequence[0]) < 0x80) {
@@ -62,7 +62,7 @@ std::string FromUtf8(std::string_view utf8)
         if (length == 1) {
             ThrowUnencodable(sequence);
         }
-        const char32_t codePoint = utf8::DecodeChar(sequence);
+        const char32_t codePoint = base::utf8::DecodeChar(sequence);
         const auto* found = std::find(kHighHalf.begin(), kHighHalf.end(), codePoint);
         if (found == kHighHalf.end()) {
             ThrowUnencodable(sequence);
@@ -83,9 +83,9 @@ std::string ToUtf8(std::string_view text)
             continue;
         }
         const char16_t c = kHighHalf[value - 0x80U];
-        utf8::AppendChar(c == 0 ? char32_t{0xFFFD} : char32_t{c}, result);
+        base::utf8::AppendChar(c == 0 ? char32_t{0xFFFD} : char32_t{c}, result);
     }
     return result;
 }
 
-}  // namespace cp1251
+}  // namespace cli::cp1251

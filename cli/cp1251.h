@@ -6,12 +6,12 @@
 #include "core/exception.h"
 
 // Windows code page 1251, the single-byte Cyrillic code page of legacy Russian text files.
-namespace cp1251 {
+namespace cli::cp1251 {
 
 // A text that cp1251 cannot hold; the message names the first character that is the cause.
-class UnencodableError : public Exception {
+class UnencodableError : public core::Exception {
 public:
-    using Exception::Exception;
+    using core::Exception::Exception;
 };
 
 // Converts UTF-8 text to cp1251, one byte per character. Throws UnencodableError for a character
@@ -22,4 +22,4 @@ public:
 // unassigned (0x98) becomes U+FFFD.
 [[nodiscard]] std::string ToUtf8(std::string_view text);
 
-}  // namespace cp1251
+}  // namespace cli::cp1251

@@ -6,11 +6,13 @@
 
 #include "cli/byte_stream.h"
 
+namespace cli {
+
 // The system's files and standard streams as byte sources and sinks. Names are UTF-8 on every
 // system; nothing is translated on the way (no CR LF conversion on Windows). Every failure is an
 // IoError whose message names the file, escaped as cli/shown_text.h shows it.
 
-[[nodiscard]] std::unique_ptr<ByteSource> OpenInputFile(const std::string& name);
+[[nodiscard]] std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name);
 
 // What -o writes to.
 //
@@ -27,7 +29,7 @@
 // /dev/stdout or /dev/fd/N) is opened as the shell's `>` opens it and written straight through.
 //
 // A directory, or a name that cannot be written to, fails in Open(), before any input is read.
-class OutputFile : public ByteSink {
+class OutputFile : public core::ByteSink {
 public:
     [[nodiscard]] static std::unique_ptr<OutputFile> Open(const std::string& name);
 
@@ -42,10 +44,10 @@ public:
 // is used ("cannot read standard input: Bad file descriptor"). Call first thing in main.
 void GuardStandardStreams();
 
-[[nodiscard]] ByteSource& StandardInput();
-[[nodiscard]] ByteSink& StandardOutput();
+[[nodiscard]] core::ByteSource& StandardInput();
+[[nodiscard]] core::ByteSink& StandardOutput();
 // Writes text the program shows to a person; on a Windows console it appears as UTF-16.
-[[nodiscard]] ByteSink& StandardError();
+[[nodiscard]] core::ByteSink& StandardError();
 
 // Whether the standard stream is a console, read and written as text (UTF-8 here, UTF-16 to the
 // console) rather than as bytes: on Windows only.
@@ -57,3 +59,5 @@ void GuardStandardStreams();
 // in the order of the names; a pattern that matches nothing is an IoError naming it. Elsewhere
 // the shell has expanded them already, and the argument is its only name.
 [[nodiscard]] std::vector<std::string> ExpandFileArgument(const std::string& argument);
+
+}  // namespace cli

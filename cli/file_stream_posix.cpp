@@ -19,6 +19,8 @@
 
 #include "cli/shown_text.h"
 
+namespace cli {
+
 namespace {
 
 [[nodiscard]] std::string Failure(std::string_view action, std::string_view what, int error)
@@ -52,7 +54,7 @@ void WriteAll(int fd, std::string_view bytes, std::string_view what)
 // Which standard descriptors were closed when the program started (see GuardStandardStreams).
 std::array<bool, 3> g_closedAtStart = {false, false, false};
 
-class FdSource : public ByteSource {
+class FdSource : public core::ByteSource {
 public:
     FdSource(int fd, std::string what, bool owned) : fd_(fd), what_(std::move(what)), owned_(owned)
     {
@@ -88,7 +90,7 @@ private:
     bool owned_;
 };
 
-class FdSink : public ByteSink {
+class FdSink : public core::ByteSink {
 public:
     FdSink(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
 
@@ -384,7 +386,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
+std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
 {
     const int fd = OpenRetrying(name.c_str(), O_RDONLY);
     if (fd < 0) {
@@ -430,19 +432,19 @@ void GuardStandardStreams()
     }
 }
 
-ByteSource& StandardInput()
+core::ByteSource& StandardInput()
 {
     static FdSource input(STDIN_FILENO, "standard input", false);
     return input;
 }
 
-ByteSink& StandardOutput()
+core::ByteSink& StandardOutput()
 {
     static FdSink output(STDOUT_FILENO, "standard output");
     return output;
 }
 
-ByteSink& StandardError()
+core::ByteSink& StandardError()
 {
     static FdSink error(STDERR_FILENO, "standard error");
     return error;
@@ -453,3 +455,5 @@ bool StandardInputIsConsole() { return false; }
 bool StandardOutputIsConsole() { return false; }
 
 std::vector<std::string> ExpandFileArgument(const std::string& argument) { return {argument}; }
+
+}  // namespace cli

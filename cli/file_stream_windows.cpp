@@ -10,6 +10,8 @@
 #include "cli/shown_text.h"
 #include "cli/utf16_stream.h"
 
+namespace cli {
+
 // Files and standard streams are used through their Win32 handles, with no C runtime stream in
 // between, so nothing is translated: CR LF and every other byte pass as they are. A console is
 // the exception: it is written and read as UTF-16 text, whatever its code page.
@@ -51,7 +53,7 @@ void WriteAll(HANDLE handle, std::string_view bytes, std::string_view what)
     }
 }
 
-class HandleSource : public ByteSource {
+class HandleSource : public core::ByteSource {
 public:
     HandleSource(HANDLE handle, std::string what, bool owned)
         : handle_(handle), what_(std::move(what)), owned_(owned)
@@ -90,7 +92,7 @@ private:
     bool owned_;
 };
 
-class HandleSink : public ByteSink {
+class HandleSink : public core::ByteSink {
 public:
     HandleSink(HANDLE handle, std::string what) : handle_(handle), what_(std::move(what)) {}
 
@@ -103,7 +105,7 @@ private:
 
 // Takes UTF-16LE bytes, whole code units and never half a surrogate pair, as Utf16Encoder
 // writes them, and puts them on a console.
-class ConsoleWriter : public ByteSink {
+class ConsoleWriter : public core::ByteSink {
 public:
     ConsoleWriter(HANDLE handle, std::string what) : handle_(handle), what_(std::move(what)) {}
 
@@ -128,7 +130,7 @@ private:
 };
 
 // UTF-8 text onto a console, as UTF-16, so that it shows right whatever the console's code page.
-class ConsoleSink : public ByteSink {
+class ConsoleSink : public core::ByteSink {
 public:
     ConsoleSink(HANDLE handle, std::string what)
         : writer_(handle, std::move(what)), encoder_(writer_, ByteOrder::LittleEndian)
@@ -148,7 +150,7 @@ private:
 
 // What is typed on a console, as UTF-16LE bytes. Ctrl+Z ends the input, as it does for every
 // console program; what comes after it is dropped.
-class ConsoleReader : public ByteSource {
+class ConsoleReader : public core::ByteSource {
 public:
     explicit ConsoleReader(HANDLE handle) : handle_(handle) {}
 
@@ -182,7 +184,7 @@ private:
     bool ended_ = false;
 };
 
-class ConsoleSource : public ByteSource {
+class ConsoleSource : public core::ByteSource {
 public:
     explicit ConsoleSource(HANDLE handle)
         : reader_(handle), decoder_(reader_, ByteOrder::LittleEndian)
@@ -420,7 +422,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenInputFile(const std::string& name)
+std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
 {
     const HANDLE handle = CreateFileW(base::ToWide(name).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -465,7 +467,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
 
 void GuardStandardStreams() {}
 
-ByteSource& StandardInput()
+core::ByteSource& StandardInput()
 {
     static const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
     if (IsConsole(handle)) {
@@ -476,7 +478,7 @@ ByteSource& StandardInput()
     return input;
 }
 
-ByteSink& StandardOutput()
+core::ByteSink& StandardOutput()
 {
     static const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
     if (IsConsole(handle)) {
@@ -487,7 +489,7 @@ ByteSink& StandardOutput()
     return output;
 }
 
-ByteSink& StandardError()
+core::ByteSink& StandardError()
 {
     static const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
     if (IsConsole(handle)) {
@@ -541,3 +543,5 @@ std::vector<std::string> ExpandFileArgument(const std::string& argument)
     }
     return expanded;
 }
+
+}  // namespace cli

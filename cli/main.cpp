@@ -4,6 +4,7 @@
 #include "cli/file_stream.h"
 #include "cli/program.h"
 
+namespace cli {
 namespace {
 
 [[nodiscard]] int Run(const std::vector<std::string>& arguments)
@@ -14,6 +15,7 @@ namespace {
 }
 
 }  // namespace
+}  // namespace cli
 
 #ifdef _WIN32
 #include "base/wide_text.h"
@@ -26,8 +28,11 @@ int wmain(int argc, wchar_t** argv)
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(base::ToUtf8(argv[i]));
     }
-    return Run(arguments);
+    return cli::Run(arguments);
 }
 #else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv)
+{
+    return cli::Run(std::vector<std::string>(argv + 1, argv + argc));
+}
 #endif

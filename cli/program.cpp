@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/text_rules.h"
 #include "base/utf8.h"
 #include "cli/command_line.h"
 #include "cli/cp1251.h"
@@ -16,11 +17,13 @@
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
 
+namespace cli {
+
 namespace {
 
 // Messages must not turn one failure into another: a standard error that cannot be written is
 // left at that. Whatever the user typed in them is shown escaped.
-void Report(ByteSink& error, std::string_view message, std::string_view after = "")
+void Report(core::ByteSink& error, std::string_view message, std::string_view after = "")
 {
     try {
         error.Write("morvelin-cli: " + Shown(message) + "\n" + std::string(after));
@@ -28,7 +31,7 @@ void Report(ByteSink& error, std::string_view message, std::string_view after = 
     }
 }
 
-[[nodiscard]] int ReportUsageError(ByteSink& error, std::string_view message)
+[[nodiscard]] int ReportUsageError(core::ByteSink& error, std::string_view message)
 {
     Report(error, message, "Try 'morvelin-cli --help' for more information.\n");
     return kExitUsageError;
@@ -37,8 +40,8 @@ void Report(ByteSink& error, std::string_view message, std::string_view after = 
 [[nodiscard]] bool IsUtf8(std::string_view text) noexcept
 {
     while (!text.empty()) {
-        const std::size_t length = utf8::CharLength(text, utf8::Surrogates::Accept);
-        if (utf8::DecodeChar(text.substr(0, length)) == utf8::kNotACodePoint) {
+        const std::size_t length = base::utf8::CharLength(text, base::utf8::Surrogates::Accept);
+        if (base::utf8::DecodeChar(text.substr(0, length)) == base::utf8::kNotACodePoint) {
             return false;
         }
         text.remove_prefix(length);
@@ -48,9 +51,9 @@ void Report(ByteSink& error, std::string_view message, std::string_view after = 
 
 // A file that cannot be read to its end ends where it fails: what was read of it is written as
 // if the file ended there, and the failure is reported after it.
-class ReadFailureCatcher : public ByteSource {
+class ReadFailureCatcher : public core::ByteSource {
 public:
-    explicit ReadFailureCatcher(ByteSource& source) : source_(source) {}
+    explicit ReadFailureCatcher(core::ByteSource& source) : source_(source) {}
 
     std::size_t Read(std::span<char> buffer) override
     {
@@ -68,15 +71,15 @@ public:
     [[nodiscard]] const std::optional<std::string>& Failure() const noexcept { return failure_; }
 
 private:
-    ByteSource& source_;
+    core::ByteSource& source_;
     std::optional<std::string> failure_;
 };
 
 // Console input in cp1251 mode: the text typed, in cp1251, a character cp1251 has no code for
 // as '?'.
-class Cp1251FromText : public ByteSource {
+class Cp1251FromText : public core::ByteSource {
 public:
-    explicit Cp1251FromText(ByteSource& text) : text_(text) {}
+    explicit Cp1251FromText(core::ByteSource& text) : text_(text) {}
 
     std::size_t Read(std::span<char> buffer) override
     {
@@ -91,7 +94,7 @@ public:
             converted_.clear();
             handedOut_ = 0;
             for (std::string_view rest(held_.data(), whole); !rest.empty();) {
-                const std::size_t length = utf8::CharLength(rest);
+                const std::size_t length = base::utf8::CharLength(rest);
                 try {
                     converted_ += cp1251::FromUtf8(rest.substr(0, length));
                 } catch (const cp1251::UnencodableError&) {
@@ -108,20 +111,20 @@ public:
     }
 
 private:
-    ByteSource& text_;
+    core::ByteSource& text_;
     std::string held_;
     std::string converted_;
     std::size_t handedOut_ = 0;
 };
 
-class Cp1251ToText : public ByteSink {
+class Cp1251ToText : public core::ByteSink {
 public:
-    explicit Cp1251ToText(ByteSink& text) : text_(text) {}
+    explicit Cp1251ToText(core::ByteSink& text) : text_(text) {}
 
     void Write(std::string_view bytes) override { text_.Write(cp1251::ToUtf8(bytes)); }
 
 private:
-    ByteSink& text_;
+    core::ByteSink& text_;
 };
 
 // How one file's lines are written: as the inserter gives them, or in another encoding.
@@ -131,9 +134,9 @@ enum class OutputForm { AsIs, Utf16Le, Utf16Be, Cp1251ToText };
 // puts files together. The line break the inserter adds after a file that ended without one
 // ends that file's last line, so it goes out in that file's encoding, not the next one's: it is
 // the first thing the inserter writes once the next file has content, a CR LF or an LF.
-class OutputRouter : public ByteSink {
+class OutputRouter : public core::ByteSink {
 public:
-    explicit OutputRouter(ByteSink& output)
+    explicit OutputRouter(core::ByteSink& output)
         : output_(output),
           little_(output, ByteOrder::LittleEndian),
           big_(output, ByteOrder::BigEndian),
@@ -186,7 +189,7 @@ public:
 private:
     enum class Divert { None, Break, LineFeed };
 
-    ByteSink& SinkFor(OutputForm form)
+    core::ByteSink& SinkFor(OutputForm form)
     {
         switch (form) {
         case OutputForm::Utf16Le:
@@ -201,13 +204,13 @@ private:
         return output_;
     }
 
-    ByteSink& output_;
+    core::ByteSink& output_;
     Utf16Encoder little_;
     Utf16Encoder big_;
     Cp1251ToText cp1251_;
-    ByteSink* current_ = &output_;
+    core::ByteSink* current_ = &output_;
     // The sink of the file whose last line is still open, if there is one.
-    ByteSink* openLine_ = nullptr;
+    core::ByteSink* openLine_ = nullptr;
     Divert diverting_ = Divert::None;
 };
 
@@ -217,18 +220,18 @@ struct Run {
     // Whether what is written is UTF-8 text for a console rather than bytes.
     bool outputIsConsole;
     bool insertionIsUtf8;
-    LineInserter& inserter;
+    core::LineInserter& inserter;
     OutputRouter& router;
 };
 
-void TransformUtf16(const Run& run, ByteSource& source, ByteOrder order)
+void TransformUtf16(const Run& run, core::ByteSource& source, ByteOrder order)
 {
     Utf16Decoder decoder(source, order);
     OutputForm form = order == ByteOrder::LittleEndian ? OutputForm::Utf16Le : OutputForm::Utf16Be;
     run.router.BeginFile(run.outputIsConsole ? OutputForm::AsIs : form);
     // The decoded text holds an unpaired surrogate in its 3-byte form: one character, never
     // split by the insertion.
-    run.inserter.Transform(decoder, utf8::Surrogates::Accept);
+    run.inserter.Transform(decoder, base::utf8::Surrogates::Accept);
     run.inserter.Flush();
     run.router.EndFile();
     if (const std::optional<char> odd = decoder.OddByte()) {
@@ -240,8 +243,8 @@ void TransformUtf16(const Run& run, ByteSource& source, ByteOrder order)
 // the output is thrown: nothing more can be done then.
 [[nodiscard]] std::optional<std::string> TransformFile(const Run& run, const std::string& name)
 {
-    std::unique_ptr<ByteSource> opened;
-    ByteSource* raw = &run.streams.input;
+    std::unique_ptr<core::ByteSource> opened;
+    core::ByteSource* raw = &run.streams.input;
     if (name != "-") {
         try {
             opened = OpenInputFile(name);
@@ -326,11 +329,12 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
 
         std::int32_t position = 0;
         try {
-            position = TextToInteger(commandLine.positionText);
-        } catch (const EConvertError& e) {
-            // Word for word what the window program shows for the same text, but for escapes.
+            position = core::TextToInteger(commandLine.positionText);
+        } catch (const core::EConvertError& e) {
+            // Word for word what the window program's error box shows for the same text, but for
+            // escapes.
             try {
-                streams.error.Write(Shown(e.Message()) + ".\n");
+                streams.error.Write(Shown(app::ErrorBoxText(e.Message())) + "\n");
             } catch (const IoError&) {
             }
             return kExitUsageError;
@@ -363,12 +367,12 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         const bool goOnPastFailures = file == nullptr || file->WritesThrough();
         OutputRouter router(file ? *file : streams.output);
         // In cp1251 every character is one byte, and one cluster.
-        CharacterRule rule =
-            commandLine.countCodePoints ? CharacterRule::CodePoints : CharacterRule::Clusters;
+        core::CharacterRule rule = commandLine.countCodePoints ? core::CharacterRule::CodePoints
+                                                               : core::CharacterRule::Clusters;
         if (commandLine.encoding == Encoding::Cp1251) {
-            rule = CharacterRule::Bytes;
+            rule = core::CharacterRule::Bytes;
         }
-        LineInserter inserter(position, insertion, rule, LineFormat::TextFile, router);
+        core::LineInserter inserter(position, insertion, rule, core::LineFormat::TextFile, router);
         const Run run{commandLine,     streams,  file == nullptr && streams.outputIsConsole,
                       insertionIsUtf8, inserter, router};
 
@@ -415,3 +419,5 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         return kExitIoError;
     }
 }
+
+}  // namespace cli

@@ -5,12 +5,14 @@
 
 #include "cli/byte_stream.h"
 
+namespace cli {
+
 // The whole of morvelin-cli but for its entry point, so that tests can run it in-process.
 
 struct StandardStreams {
-    ByteSource& input;
-    ByteSink& output;
-    ByteSink& error;
+    core::ByteSource& input;
+    core::ByteSink& output;
+    core::ByteSink& error;
     // A console, which gives and takes UTF-8 text (see StandardInputIsConsole) rather than the
     // bytes of a file: what is read from it is text whatever the encoding of the files, and what
     // is written to it is converted to UTF-8 from the encoding of the file it comes from.
@@ -28,3 +30,5 @@ enum ExitStatus : int {
 // status. Named files are opened through cli/file_stream.h.
 [[nodiscard]] int RunProgram(std::span<const std::string> arguments,
                              const StandardStreams& streams);
+
+}  // namespace cli

@@ -2,6 +2,8 @@
 
 #include "base/utf8.h"
 
+namespace cli {
+
 namespace {
 
 void AppendOctal(std::string& out, unsigned byte)
@@ -27,11 +29,12 @@ std::string Shown(std::string_view text)
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const std::size_t length = utf8::CharLength(text);
+        const std::size_t length = base::utf8::CharLength(text);
         const std::string_view character = text.substr(0, length);
         text.remove_prefix(length);
-        const char32_t c = utf8::DecodeChar(character);
-        const bool control = c == utf8::kNotACodePoint || c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const char32_t c = base::utf8::DecodeChar(character);
+        const bool control =
+            c == base::utf8::kNotACodePoint || c < 0x20 || (c >= 0x7F && c <= 0x9F);
         if (!control) {
             out += character;
         } else if (c < 0x80) {
@@ -51,3 +54,5 @@ std::string Quoted(std::string_view text)
     std::string out(1, '\'');
     return out.append(Shown(text)) + '\'';
 }
+
+}  // namespace cli

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace cli {
+
 // What the user typed, made safe to echo in a message on a terminal. Control characters (C0,
 // DEL and C1) are shown as escapes, C0 and DEL in octal as a shell prints them (`\033`) and every
 // other byte as `\xC2\x9B`; so is each byte that is not part of well-formed UTF-8 (`\xD0`). All
@@ -11,3 +13,5 @@
 
 // Shown(text) in single quotes, the way every message names a file, an option or a value.
 [[nodiscard]] std::string Quoted(std::string_view text);
+
+}  // namespace cli

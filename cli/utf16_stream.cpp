@@ -5,6 +5,8 @@
 
 #include "base/utf8.h"
 
+namespace cli {
+
 namespace {
 
 // Large enough that a file costs few reads, small enough to stay in the cache beside the
@@ -43,7 +45,7 @@ std::size_t EndOfWholeCharacters(std::string_view text) noexcept
     return mayBegin && text.size() - lead < declared ? lead : text.size();
 }
 
-MarkDetector::MarkDetector(ByteSource& source) : source_(source)
+MarkDetector::MarkDetector(core::ByteSource& source) : source_(source)
 {
     while (headSize_ < sizeof head_) {
         const std::size_t read = source_.Read(std::span<char>(head_ + headSize_, 2 - headSize_));
@@ -81,7 +83,7 @@ std::size_t MarkDetector::Read(std::span<char> buffer)
     return source_.Read(buffer);
 }
 
-Utf16Decoder::Utf16Decoder(ByteSource& source, ByteOrder order)
+Utf16Decoder::Utf16Decoder(core::ByteSource& source, ByteOrder order)
     : source_(source), order_(order), raw_(kRawSize)
 {
 }
@@ -161,7 +163,7 @@ std::size_t Utf16Decoder::Decode(std::span<char> buffer)
         }
         rawStart_ += 2 * units;
         scratch_.clear();
-        utf8::AppendChar(c, scratch_);
+        base::utf8::AppendChar(c, scratch_);
         const std::size_t fits = std::min(scratch_.size(), buffer.size() - out);
         std::memcpy(buffer.data() + out, scratch_.data(), fits);
         out += fits;
@@ -174,7 +176,7 @@ std::size_t Utf16Decoder::Decode(std::span<char> buffer)
     return out;
 }
 
-Utf16Encoder::Utf16Encoder(ByteSink& sink, ByteOrder order) : sink_(sink), order_(order) {}
+Utf16Encoder::Utf16Encoder(core::ByteSink& sink, ByteOrder order) : sink_(sink), order_(order) {}
 
 void Utf16Encoder::Write(std::string_view utf8)
 {
@@ -187,7 +189,7 @@ void Utf16Encoder::Write(std::string_view utf8)
             held_ = joined;
             return;
         }
-        const std::size_t length = utf8::CharLength(joined, utf8::Surrogates::Accept);
+        const std::size_t length = base::utf8::CharLength(joined, base::utf8::Surrogates::Accept);
         Encode(std::string_view(joined).substr(0, length));
         if (length < held_.size()) {
             // The held bytes were no character: what follows the first of them starts over.
@@ -236,10 +238,10 @@ void Utf16Encoder::PutUnit(char32_t unit)
 void Utf16Encoder::Encode(std::string_view text)
 {
     while (!text.empty()) {
-        const std::size_t length = utf8::CharLength(text, utf8::Surrogates::Accept);
-        char32_t c = utf8::DecodeChar(text.substr(0, length));
+        const std::size_t length = base::utf8::CharLength(text, base::utf8::Surrogates::Accept);
+        char32_t c = base::utf8::DecodeChar(text.substr(0, length));
         text.remove_prefix(length);
-        if (c == utf8::kNotACodePoint) {
+        if (c == base::utf8::kNotACodePoint) {
             c = kReplacement;
         }
         if (c >= 0x10000) {
@@ -255,3 +257,5 @@ void Utf16Encoder::Encode(std::string_view text)
         }
     }
 }
+
+}  // namespace cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // The byte readers and writers that lines are streamed through: files and standard streams in
 // morvelin-cli, memory in the window program, the benchmarks and the tests.
 
@@ -52,3 +54,5 @@ public:
 private:
     std::string& out_;
 };
+
+}  // namespace core

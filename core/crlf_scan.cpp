@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace crlf {
+namespace core::crlf {
 
 std::uint64_t TailBreaks(std::string_view text, std::size_t start) noexcept
 {
@@ -76,4 +76,4 @@ std::size_t CountBreaks(std::string_view text) noexcept { return Count<false>(te
 
 BreakCounts CountBreaksAndDoubles(std::string_view text) noexcept { return Count<true>(text); }
 
-}  // namespace crlf
+}  // namespace core::crlf

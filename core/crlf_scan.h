@@ -16,7 +16,7 @@
 // Finding the CR LF pairs that break lines, or the LFs, 64 bytes at a time, as one bit per byte:
 // a caller walks the breaks of a block by counting trailing zeros instead of searching once per
 // line.
-namespace crlf {
+namespace core::crlf {
 
 inline constexpr std::size_t kBlock = 64;
 
@@ -144,4 +144,4 @@ inline std::uint64_t BlockBreaks(std::string_view text, std::size_t start) noexc
 
 inline std::uint64_t LineFeeds(const char* p) noexcept { return fastest::LineFeeds64(p); }
 
-}  // namespace crlf
+}  // namespace core::crlf

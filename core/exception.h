@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace core {
+
 // The failures of the program: each carries one message text (UTF-8), which the application
 // shell shows to the user as it stands.
 class Exception : public std::exception {
@@ -22,3 +24,5 @@ class EConvertError : public Exception {
 public:
     using Exception::Exception;
 };
+
+}  // namespace core

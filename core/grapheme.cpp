@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 
-namespace grapheme {
+namespace core::grapheme {
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::uint8_t kControlValue = static_cast<std::uint8_t>(Break::Control)
 [[nodiscard]] constexpr std::uint8_t ValueOf(char32_t c) noexcept
 {
     if (c >= 0x110000) {
-        return kControlValue;  // utf8::kNotACodePoint among them
+        return kControlValue;  // base::utf8::kNotACodePoint among them
     }
     const std::size_t block = kBreakBlockIndex[c >> kBreakBlockShift];
     constexpr char32_t kMask = (char32_t{1} << kBreakBlockShift) - 1;
@@ -117,7 +117,7 @@ inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
 }
 
 std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
-                                 utf8::Surrogates surrogates, bool afterLetter) noexcept
+                                 base::utf8::Surrogates surrogates, bool afterLetter) noexcept
 {
     // After a letter, or a mark after a letter, the state is as after a letter and stays so
     // while only letters and marks follow (kQuickKinds). The Scanner takes only the steps for
@@ -140,11 +140,11 @@ std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::si
             length = 2;
             value = kTwoByteLeadValue[lead - 0xC2];
             if (value == kMixedValues) {
-                value = ValueOf(utf8::DecodeChar(s.substr(offset, 2)));
+                value = ValueOf(base::utf8::DecodeChar(s.substr(offset, 2)));
             }
         } else {
-            length = utf8::CharLength(s.substr(offset), surrogates);
-            value = ValueOf(utf8::DecodeChar(s.substr(offset, length)));
+            length = base::utf8::CharLength(s.substr(offset), surrogates);
+            value = ValueOf(base::utf8::DecodeChar(s.substr(offset, length)));
         }
         bool starts = false;
         if (plain && ((kPlainValues >> value) & 1U) != 0) {
@@ -165,4 +165,4 @@ std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::si
     return s.size();
 }
 
-}  // namespace grapheme
+}  // namespace core::grapheme

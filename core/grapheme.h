@@ -10,7 +10,7 @@
 
 // Extended grapheme clusters (Unicode Standard Annex #29, Unicode 15.0): what a reader sees as
 // one character, such as a letter with its combining marks, a flag, or an emoji sequence.
-namespace grapheme {
+namespace core::grapheme {
 
 // Grapheme_Cluster_Break values of UAX #29 plus Extended_Pictographic as its own flag.
 enum class Break : std::uint8_t {
@@ -34,13 +34,13 @@ struct Properties {
     bool extendedPictographic;
 };
 
-// Property lookup for one code point (utf8::kNotACodePoint, a byte that begins no well-formed
+// Property lookup for one code point (base::utf8::kNotACodePoint, a byte that begins no well-formed
 // UTF-8 sequence, is Control, so it is a cluster of its own and breaks on both sides).
 [[nodiscard]] Properties PropertiesOf(char32_t c) noexcept;
 
 namespace detail {
 std::size_t WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
-                         utf8::Surrogates surrogates, bool afterLetter) noexcept;
+                         base::utf8::Surrogates surrogates, bool afterLetter) noexcept;
 }  // namespace detail
 
 // Incremental segmentation: feed the code points of one line in order. The state is a few bytes
@@ -54,7 +54,7 @@ public:
 
 private:
     friend std::size_t detail::WalkClusters(std::string_view s, std::size_t offset,
-                                            std::size_t count, utf8::Surrogates surrogates,
+                                            std::size_t count, base::utf8::Surrogates surrogates,
                                             bool afterLetter) noexcept;
     // StartsCluster for a code point given by its value in the generated table.
     bool StartsClusterWithValue(std::uint8_t value) noexcept;
@@ -73,13 +73,13 @@ private:
 // (`surrogates` as there): a byte that begins no well-formed sequence is a cluster of its own.
 [[nodiscard]] inline std::size_t AdvanceClusters(
     std::string_view s, std::size_t count,
-    utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept;
+    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject) noexcept;
 
 // AdvanceClusters for the clusters from s[offset] on, with a cluster starting at s[offset]: the
 // offset just after the first `count` of them, or s.size().
 [[nodiscard]] inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
                                                      std::size_t count,
-                                                     utf8::Surrogates surrogates) noexcept;
+                                                     base::utf8::Surrogates surrogates) noexcept;
 
 // The walk behind AdvanceClusters. Only the clusters in front of the offset are walked, and most
 // text is letters and marks, which take a table look-up each; the rest is in grapheme.cpp.
@@ -89,7 +89,8 @@ namespace detail {
 // s.size(), for code points of every kind. With afterLetter false a cluster starts at s[offset];
 // with true the code points before s[offset] leave the rules as a letter does (see kQuickKinds).
 [[nodiscard]] std::size_t WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
-                                       utf8::Surrogates surrogates, bool afterLetter) noexcept;
+                                       base::utf8::Surrogates surrogates,
+                                       bool afterLetter) noexcept;
 
 // For each byte, whether the code point it begins is taken without decoding it or stepping a
 // Scanner: 0 when it is not, else kQuickMark or kQuickLetter. It is for printable ASCII, and for
@@ -157,7 +158,7 @@ inline constexpr std::uint8_t kQuickLetter = 2;
 }  // namespace detail
 
 inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
-                                   utf8::Surrogates surrogates) noexcept
+                                   base::utf8::Surrogates surrogates) noexcept
 {
     // Every cluster takes at least one byte, so asking for as many clusters as there are bytes
     // reaches the end.
@@ -191,7 +192,7 @@ inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
 }
 
 inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
-                                       utf8::Surrogates surrogates) noexcept
+                                       base::utf8::Surrogates surrogates) noexcept
 {
     // Letters and marks inline, anything else by WalkClusters.
     bool letter = false;
@@ -221,4 +222,4 @@ inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, s
     return s.size();
 }
 
-}  // namespace grapheme
+}  // namespace core::grapheme

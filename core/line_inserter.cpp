@@ -8,6 +8,8 @@
 
 #include "core/crlf_scan.h"
 
+namespace core {
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -72,7 +74,7 @@ void LineInserter::Counter::Reset() noexcept { *this = Counter(); }
 
 LineInserter::Counter::Step LineInserter::Counter::Walk(std::string_view piece, std::size_t limit,
                                                         std::size_t keep, CharacterRule rule,
-                                                        utf8::Surrogates surrogates) noexcept
+                                                        base::utf8::Surrogates surrogates) noexcept
 {
     // begun_ <= keep throughout: the walk stops at the character that would pass it.
     if (rule == CharacterRule::Bytes) {
@@ -95,7 +97,7 @@ LineInserter::Counter::Step LineInserter::Counter::Walk(std::string_view piece, 
                 i += run;
                 begun_ += run;
             } else {
-                i += utf8::CharLength(piece.substr(i), surrogates);
+                i += base::utf8::CharLength(piece.substr(i), surrogates);
                 ++begun_;
             }
             continue;
@@ -115,8 +117,8 @@ LineInserter::Counter::Step LineInserter::Counter::Walk(std::string_view piece, 
             begun_ += run;
             continue;
         }
-        const std::size_t length = utf8::CharLength(piece.substr(i), surrogates);
-        const char32_t c = utf8::DecodeChar(piece.substr(i, length));
+        const std::size_t length = base::utf8::CharLength(piece.substr(i), surrogates);
+        const char32_t c = base::utf8::DecodeChar(piece.substr(i, length));
         if (scanner_.StartsCluster(c)) {
             if (begun_ == keep) {
                 return {i, true};
@@ -146,13 +148,13 @@ LineInserter::LineInserter(std::int32_t position, std::string_view insertion, Ch
     }
 }
 
-void LineInserter::Transform(ByteSource& source, utf8::Surrogates surrogates)
+void LineInserter::Transform(ByteSource& source, base::utf8::Surrogates surrogates)
 {
     surrogates_ = surrogates;
     TransformFrom(source, Start::Yes);
 }
 
-void LineInserter::Transform(std::string_view text, utf8::Surrogates surrogates)
+void LineInserter::Transform(std::string_view text, base::utf8::Surrogates surrogates)
 {
     surrogates_ = surrogates;
     // The lines that end well before the end of the text are read where they lie: the loop over
@@ -303,7 +305,7 @@ std::size_t LineInserter::TransformWholeLines(const char* input, std::size_t lin
     char* const output = output_.get();
     const std::size_t capacity = bufferSize_;
     const std::size_t keep = keep_;
-    const utf8::Surrogates surrogates = surrogates_;
+    const base::utf8::Surrogates surrogates = surrogates_;
     const std::string_view insertion = insertion_;
     char padded[kFixedInsertion];
     std::memcpy(padded, paddedInsertion_, kFixedInsertion);
@@ -447,3 +449,5 @@ void LineInserter::WriteLineBreakOwed()
         Write(lastBreakCrLf_ ? std::string_view("\r\n") : std::string_view("\n"));
     }
 }
+
+}  // namespace core

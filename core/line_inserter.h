@@ -11,6 +11,8 @@
 #include "core/grapheme.h"
 #include "core/line_insertion.h"
 
+namespace core {
+
 // How the lines of an input are broken, and how they come out.
 enum class LineFormat {
     // The text of a multi-line edit box, as CrLfLines reads it: only CR LF breaks a line, and a
@@ -56,11 +58,13 @@ public:
     // line, whole or not, is written with the insertion as a last line is, what is buffered is
     // written to the sink, and the exception goes on, so that the caller may report it and go on
     // with the next input.
-    void Transform(ByteSource& source, utf8::Surrogates surrogates = utf8::Surrogates::Reject);
+    void Transform(ByteSource& source,
+                   base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
 
     // The same for an input that lies in memory whole, such as the text of an edit box or a
     // mapped file: its lines are read where they lie, with no copy into the input buffer.
-    void Transform(std::string_view text, utf8::Surrogates surrogates = utf8::Surrogates::Reject);
+    void Transform(std::string_view text,
+                   base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
 
     // Writes out what is buffered; cheap when nothing is. Needed once after the last input, and
     // allowed after any.
@@ -90,7 +94,7 @@ private:
         // `piece`, and `piece` must hold the bytes of the line up to its end or at least
         // kMaxCharBytes - 1 bytes past `limit`.
         Step Walk(std::string_view piece, std::size_t limit, std::size_t keep, CharacterRule rule,
-                  utf8::Surrogates surrogates) noexcept;
+                  base::utf8::Surrogates surrogates) noexcept;
 
     private:
         // Characters begun so far.
@@ -136,7 +140,7 @@ private:
     CharacterRule rule_;
     LineFormat format_;
     ByteSink& sink_;
-    utf8::Surrogates surrogates_ = utf8::Surrogates::Reject;
+    base::utf8::Surrogates surrogates_ = base::utf8::Surrogates::Reject;
     // A short insertion, followed by anything, for the copy of fixed size.
     char paddedInsertion_[kFixedInsertion] = {};
 
@@ -152,3 +156,5 @@ private:
     bool lastBreakCrLf_ = false;
     bool lineBreakOwed_ = false;
 };
+
+}  // namespace core

@@ -6,6 +6,8 @@
 #include "core/crlf_scan.h"
 #include "core/line_inserter.h"
 
+namespace core {
+
 namespace {
 
 [[noreturn]] void ThrowNotAnInteger(std::string_view text)
@@ -108,7 +110,7 @@ std::string InsertIntoLine(std::string_view line, std::string_view positionText,
 
 void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
                         std::string_view insertionText, std::string& out, CharacterRule rule,
-                        utf8::Surrogates surrogates)
+                        base::utf8::Surrogates surrogates)
 {
     // The empty lines in front need no position: they go out before it is converted.
     std::size_t start = 0;
@@ -145,3 +147,5 @@ void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
     inserter.Transform(rest, surrogates);
     inserter.Flush();
 }
+
+}  // namespace core

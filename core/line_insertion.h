@@ -9,9 +9,11 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "core/code_points.h"
 #include "core/exception.h"
 #include "core/grapheme.h"
-#include "core/utf8.h"
+
+namespace core {
 
 // Inserting one text into every non-empty line of a list at a character position.
 //
@@ -45,13 +47,13 @@ enum class CharacterRule {
 // line, and mostly returns at once from a run of ASCII or of letters at the start of the line.
 [[nodiscard]] inline std::size_t AdvanceCharacters(
     std::string_view line, std::size_t count, CharacterRule rule,
-    utf8::Surrogates surrogates = utf8::Surrogates::Reject) noexcept
+    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject) noexcept
 {
     switch (rule) {
     case CharacterRule::Clusters:
         return grapheme::AdvanceClusters(line, count, surrogates);
     case CharacterRule::CodePoints:
-        return utf8::AdvanceChars(line, count, surrogates);
+        return code_points::AdvanceChars(line, count, surrogates);
     case CharacterRule::Bytes:
         break;
     }
@@ -77,7 +79,7 @@ void InsertText(std::string_view insertion, std::string& line, std::int32_t posi
                                          std::string_view insertionText,
                                          CharacterRule rule = CharacterRule::Clusters);
 
-namespace line_insertion_detail {
+namespace detail {
 
 // Copies `size` bytes from `from` to `to` with a few moves and no call when size <= 32: a library
 // call per piece of every line costs more than the copy. Reads and writes only those bytes.
@@ -102,7 +104,7 @@ inline void CopyShort(char* to, const char* from, std::size_t size) noexcept
     }
 }
 
-}  // namespace line_insertion_detail
+}  // namespace detail
 
 // A list of lines read by index: the count is asked once, then lines 0..count-1 in order.
 template <class T>
@@ -165,7 +167,7 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
             if (buffer.size() < size) {
                 buffer.resize(size);
             }
-            using line_insertion_detail::CopyShort;
+            using detail::CopyShort;
             char* out = buffer.data();
             CopyShort(out, line.data(), at);
             CopyShort(out + at, insertionText.data(), insertionText.size());
@@ -208,4 +210,6 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
 void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
                         std::string_view insertionText, std::string& out,
                         CharacterRule rule = CharacterRule::Clusters,
-                        utf8::Surrogates surrogates = utf8::Surrogates::Reject);
+                        base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
+
+}  // namespace core

@@ -2,6 +2,8 @@
 
 #include "core/crlf_scan.h"
 
+namespace core {
+
 CrLfLines::CrLfLines(std::string_view text) noexcept : text_(text) { Rewind(); }
 
 void CrLfLines::Rewind() const noexcept
@@ -53,3 +55,5 @@ std::string_view CrLfLines::FindLine(std::size_t i) const noexcept
         }
     }
 }
+
+}  // namespace core

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace core {
+
 // The lines of one text broken by CR LF, as a multi-line edit box holds them; a LineSource.
 //
 // Only the pair CR LF breaks a line: a lone CR or LF is part of the line it stands in. A text
@@ -54,3 +56,5 @@ private:
     mutable std::size_t blockStart_ = 0;
     mutable std::uint64_t breaks_ = 0;
 };
+
+}  // namespace core

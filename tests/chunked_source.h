@@ -8,6 +8,8 @@
 
 #include "core/byte_stream.h"
 
+namespace tests {
+
 // A source that hands out a text in reads of the sizes a test chooses, as a pipe may, and fails
 // where the test says.
 
@@ -18,7 +20,7 @@ struct ReadFailed : std::runtime_error {
 // Each read brings at most chunk(n) bytes, where n >= 2 is what it could bring; once `failAt`
 // bytes are out, the next read throws ReadFailed.
 template <class Chunk>
-class ChunkedSource : public ByteSource {
+class ChunkedSource : public core::ByteSource {
 public:
     ChunkedSource(std::string_view text, std::size_t failAt, Chunk chunk)
         : text_(text), failAt_(failAt), chunk_(chunk)
@@ -46,3 +48,5 @@ private:
     Chunk chunk_;
     std::size_t given_ = 0;
 };
+
+}  // namespace tests

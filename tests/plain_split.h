@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tests {
+
 // Texts split into lines by a plain search, one break after another: what the tests and fuzz
 // targets hold the fast line scanning against.
 
@@ -53,3 +55,5 @@ inline std::vector<std::string_view> Contents(const std::vector<PlainLine>& line
     }
     return contents;
 }
+
+}  // namespace tests

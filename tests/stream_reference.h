@@ -11,6 +11,8 @@
 #include "core/line_insertion.h"
 #include "tests/plain_split.h"
 
+namespace tests {
+
 // What a LineInserter must write, worked out a whole line at a time from a plain split of each
 // input, with no buffers to get wrong.
 
@@ -18,7 +20,7 @@ struct StreamInput {
     std::string_view text;
     // The source fails once this many bytes are out: the input ends there.
     std::size_t failAt = std::string_view::npos;
-    utf8::Surrogates surrogates = utf8::Surrogates::Reject;
+    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject;
 };
 
 // `insertionPoint(content, keep, surrogates)` says where text goes that is inserted after `keep`
@@ -26,12 +28,12 @@ struct StreamInput {
 template <class InsertionPoint>
 [[nodiscard]] std::string ReferenceOutput(const std::vector<StreamInput>& inputs,
                                           std::int32_t position, std::string_view insertion,
-                                          CharacterRule rule, LineFormat format,
+                                          core::CharacterRule rule, core::LineFormat format,
                                           InsertionPoint insertionPoint)
 {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    const std::size_t keep = CharsBeforeInsertion(position);
-    const bool textFile = format == LineFormat::TextFile;
+    const std::size_t keep = core::CharsBeforeInsertion(position);
+    const bool textFile = format == core::LineFormat::TextFile;
     std::string result;
     std::string_view owed;
     std::string_view lastBreak = "\n";
@@ -42,7 +44,7 @@ template <class InsertionPoint>
         }
         result += owed;
         owed = {};
-        if (textFile && rule != CharacterRule::Bytes && text.starts_with(kByteOrderMark)) {
+        if (textFile && rule != core::CharacterRule::Bytes && text.starts_with(kByteOrderMark)) {
             result += kByteOrderMark;
             text.remove_prefix(kByteOrderMark.size());
         }
@@ -64,3 +66,5 @@ template <class InsertionPoint>
     }
     return result;
 }
+
+}  // namespace tests

@@ -66,7 +66,7 @@ TApplication::TApplication(std::string title, TErrorTextRule errorText)
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = StaticWndProc;
+    wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hIcon = icon_;
     wc.hIconSm = smallIcon_;
@@ -80,17 +80,17 @@ TApplication::TApplication(std::string title, TErrorTextRule errorText)
         CreateWindowExW(0, kWindowClass, caption.c_str(),
                         WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                         GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                        nullptr, nullptr, instance, this),
+                        nullptr, nullptr, instance, CreationParameter()),
         "CreateWindowEx");
-    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 }
 
 TApplication::~TApplication()
 {
     DestroyForms();
-    if (handle_ != nullptr) {
-        DestroyWindow(handle_);
+    if (Handle() != nullptr) {
+        DestroyWindow(Handle());
     }
     UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
     if (comInitialized_) {
@@ -112,17 +112,10 @@ void TApplication::DestroyForms() noexcept
     }
 }
 
-void TApplication::Initialize() const
-{
-    if (OnInitialize) {
-        OnInitialize();
-    }
-}
-
 void TApplication::AddForm(std::unique_ptr<TForm> form)
 {
     try {
-        form->CreateHandle(handle_, icon_);
+        form->CreateHandle(Handle(), icon_);
     } catch (...) {
         form->DestroyHandle();
         throw;
@@ -146,8 +139,8 @@ TForm* TApplication::FindForm(HWND hwnd) const noexcept
 
 void TApplication::FormShown()
 {
-    if (!IsWindowVisible(handle_)) {
-        SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+    if (!IsWindowVisible(Handle())) {
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                      SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     }
 }
@@ -253,7 +246,7 @@ bool TApplication::IsDialogKey(const MSG& msg)
 
 void TApplication::Minimize()
 {
-    if (IsIconic(handle_)) {
+    if (IsIconic(Handle())) {
         return;
     }
     hiddenByMinimize_.clear();
@@ -268,15 +261,15 @@ void TApplication::Minimize()
         mainForm_->SetWindowState(TWindowState::wsNormal);
         hiddenByMinimize_.push_back(mainForm_);
     }
-    ShowWindow(handle_, SW_SHOWMINNOACTIVE);
+    ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
 }
 
 void TApplication::Restore()
 {
-    if (!IsIconic(handle_)) {
+    if (!IsIconic(Handle())) {
         return;
     }
-    ShowWindow(handle_, SW_RESTORE);
+    ShowWindow(Handle(), SW_RESTORE);
     const std::vector<TForm*> forms = std::exchange(hiddenByMinimize_, {});
     for (TForm* form : forms) {
         ShowWindow(form->Handle(), form->WindowState() == TWindowState::wsMaximized
@@ -324,7 +317,7 @@ void TApplication::ShowException(std::string_view message) noexcept
                 disabled.push_back(hwnd);
             }
         }
-        MessageBoxW(handle_, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(Handle(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
         for (HWND hwnd : disabled) {
             EnableWindow(hwnd, TRUE);
         }
@@ -366,7 +359,7 @@ LRESULT TApplication::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ACTIVATE:
         // Activated through its task-bar button: hand the activation on to a form.
-        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(handle_)) {
+        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(Handle())) {
             ActivateLastForm();
             return 0;
         }
@@ -381,34 +374,7 @@ LRESULT TApplication::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return DefWindowProcW(handle_, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK TApplication::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam,
-                                             LPARAM lParam) noexcept
-{
-    TApplication* self = nullptr;
-    if (msg == WM_NCCREATE) {
-        self = static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->handle_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<TApplication*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (self == nullptr) {
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->handle_ = nullptr;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    try {
-        return self->WndProc(msg, wParam, lParam);
-    } catch (...) {
-        self->HandleException();
-        return 0;
-    }
+    return DefaultProc(msg, wParam, lParam);
 }
 
 }  // namespace toolkit

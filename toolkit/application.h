@@ -10,25 +10,21 @@
 #include <vector>
 
 #include "toolkit/forms.h"
+#include "toolkit/window_object.h"
 
 namespace toolkit {
 
 // The application object: the title and icon of the program, the hidden application window
 // that owns every form and carries the one task-bar button, the forms themselves, the message
 // loop and the display of errors that escape an event handler.
-class TApplication {
+class TApplication : public TWindowObject {
 public:
     // Turns the message of an escaping error into the text of the error box.
     using TErrorTextRule = std::function<std::string(std::string_view message)>;
 
     TApplication(std::string title, TErrorTextRule errorText);
-    TApplication(const TApplication&) = delete;
-    TApplication& operator=(const TApplication&) = delete;
     // Hides and destroys the forms, then the application window.
-    ~TApplication();
-
-    // Runs the start-up hook, if one has been registered.
-    void Initialize() const;
+    ~TApplication() override;
 
     // Makes a form owned by the application into `reference`. The first form made becomes the
     // main form. The window is created at once and stays hidden. When making it fails,
@@ -57,12 +53,7 @@ public:
     void HandleException() noexcept;
     void ShowException(std::string_view message) noexcept;
 
-    [[nodiscard]] HWND Handle() const noexcept { return handle_; }
-    [[nodiscard]] const std::string& Title() const noexcept { return title_; }
-    [[nodiscard]] HICON Icon() const noexcept { return icon_; }
     [[nodiscard]] TForm* MainForm() const noexcept { return mainForm_; }
-
-    std::function<void()> OnInitialize;
 
 private:
     friend class TForm;
@@ -80,9 +71,7 @@ private:
     void ShowMainForm();
     void ActivateLastForm();
 
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam,
-                                          LPARAM lParam) noexcept;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     std::string title_;
     TErrorTextRule errorText_;
@@ -90,7 +79,6 @@ private:
     bool comInitialized_ = false;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
-    HWND handle_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;

@@ -106,9 +106,10 @@ TControl::TControl(TForm& owner, TBounds bounds, int tabOrder)
 
 TControl::~TControl()
 {
-    if (handle_ != nullptr) {
-        RemoveWindowSubclass(handle_, SubclassProc, 0);
-        DestroyWindow(handle_);
+    // Let go first: what is left of the object cannot take the messages of the window's end.
+    if (HWND window = Handle()) {
+        Detach();
+        DestroyWindow(window);
     }
 }
 
@@ -130,27 +131,27 @@ TColor TControl::FontColor() const { return parentFont_ ? owner_.Font().Color() 
 
 void TControl::FontChanged()
 {
-    if (handle_ != nullptr) {
-        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+    if (Handle() != nullptr) {
+        SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
     }
 }
 
 void TControl::SetFocus()
 {
-    if (handle_ != nullptr) {
-        ::SetFocus(handle_);
+    if (Handle() != nullptr) {
+        ::SetFocus(Handle());
     }
 }
 
 std::string TControl::Caption() const
 {
-    return handle_ != nullptr ? ToUtf8(WindowText(handle_)) : caption_;
+    return Handle() != nullptr ? ToUtf8(WindowText(Handle())) : caption_;
 }
 
 void TControl::SetCaption(std::string_view text)
 {
-    if (handle_ != nullptr) {
-        SetWindowTextOrThrow(handle_, text);
+    if (Handle() != nullptr) {
+        SetWindowTextOrThrow(Handle(), text);
     } else {
         caption_ = std::string(text);
     }
@@ -159,8 +160,8 @@ void TControl::SetCaption(std::string_view text)
 void TControl::SetBounds(const TBounds& bounds)
 {
     bounds_ = bounds;
-    if (handle_ != nullptr) {
-        MoveWindow(handle_, bounds.Left, bounds.Top, bounds.Width, bounds.Height, TRUE);
+    if (Handle() != nullptr) {
+        MoveWindow(Handle(), bounds.Left, bounds.Top, bounds.Width, bounds.Height, TRUE);
     }
 }
 
@@ -175,43 +176,20 @@ void TControl::CreateHandle(HWND parent, int id)
 {
     const TCreateParams params = CreateParams();
     const std::wstring caption = ToWide(caption_);
-    handle_ = CheckWin32(CreateWindowExW(params.exStyle, params.className, caption.c_str(),
-                                         params.style | WS_CHILD | WS_VISIBLE, bounds_.Left,
-                                         bounds_.Top, bounds_.Width, bounds_.Height, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                         GetModuleHandleW(nullptr), nullptr),
-                         "CreateWindowEx");
-    CheckWin32(SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
-               "SetWindowSubclass");
+    HWND window = CheckWin32(CreateWindowExW(params.exStyle, params.className, caption.c_str(),
+                                             params.style | WS_CHILD | WS_VISIBLE, bounds_.Left,
+                                             bounds_.Top, bounds_.Width, bounds_.Height, parent,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                             GetModuleHandleW(nullptr), nullptr),
+                             "CreateWindowEx");
+    try {
+        Subclass(window);
+    } catch (...) {
+        DestroyWindow(window);
+        throw;
+    }
     FontChanged();
     CreateWnd();
-}
-
-LRESULT TControl::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return DefSubclassProc(handle_, msg, wParam, lParam);
-}
-
-LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return DefaultProc(msg, wParam, lParam);
-}
-
-LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR /*id*/, DWORD_PTR self) noexcept
-{
-    auto* control = reinterpret_cast<TControl*>(self);
-    if (msg == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, SubclassProc, 0);
-        control->handle_ = nullptr;
-        return DefSubclassProc(hwnd, msg, wParam, lParam);
-    }
-    try {
-        return control->WndProc(msg, wParam, lParam);
-    } catch (...) {
-        Application->HandleException();
-        return 0;
-    }
 }
 
 // --- TLabel ----------------------------------------------------------------------------------
@@ -408,12 +386,9 @@ TMemo::TMemo(TForm& owner, TBounds bounds, int tabOrder, TScrollStyle scrollBars
 
 TControl::TCreateParams TMemo::CreateParams() const
 {
-    DWORD style = WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+    DWORD style = WS_TABSTOP | WS_VSCROLL | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
     if (!wordWrap_) {
         style |= ES_AUTOHSCROLL;
-    }
-    if (scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth) {
-        style |= WS_VSCROLL;
     }
     if (scrollBars_ == TScrollStyle::ssBoth) {
         style |= WS_HSCROLL;

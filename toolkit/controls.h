@@ -7,19 +7,11 @@
 #include <string_view>
 
 #include "toolkit/graphics.h"
+#include "toolkit/window_object.h"
 
 namespace toolkit {
 
 class TForm;
-
-// Base of every object that takes part in events: never copied, handed around as the sender.
-class TObject {
-public:
-    TObject() = default;
-    TObject(const TObject&) = delete;
-    TObject& operator=(const TObject&) = delete;
-    virtual ~TObject() = default;
-};
 
 enum class TShiftKey : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle };
 using TShiftState = unsigned;  // bits indexed by TShiftKey
@@ -41,9 +33,8 @@ inline constexpr int kNoTabOrder = -1;
 // A control on a form: one child window, created when its form's window is created and
 // subclassed for the duration of its life. The object is built completely first, with its
 // design-time settings; the window follows.
-class TControl : public TObject {
+class TControl : public TWindowObject {
 public:
-    [[nodiscard]] HWND Handle() const noexcept { return handle_; }
     [[nodiscard]] TForm& Owner() const noexcept { return owner_; }
     [[nodiscard]] const TBounds& Bounds() const noexcept { return bounds_; }
     [[nodiscard]] int TabOrder() const noexcept { return tabOrder_; }
@@ -73,9 +64,6 @@ protected:
     virtual void CreateWnd() {}
     // A WM_COMMAND notification sent by this control to its form.
     virtual void Notify(WORD /*code*/) {}
-    // Messages of the control's own window; the default passes them on.
-    virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam);
     // Called with the new font after a change of the font in use.
     virtual void FontChanged();
 
@@ -87,8 +75,6 @@ private:
     friend class TForm;
     void CreateHandle(HWND parent, int id);
     void ScaleBy(int multiplier, int divider);
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR self) noexcept;
 
     TForm& owner_;
     TBounds bounds_;
@@ -97,7 +83,6 @@ private:
     bool parentFont_ = true;
     TFont font_;
     std::string caption_;
-    HWND handle_ = nullptr;
 };
 
 // Static text that sizes itself to its caption. Besides the click it reports mouse moves and
@@ -164,7 +149,7 @@ private:
     bool mouseDown_ = false;
 };
 
-enum class TScrollStyle { ssNone, ssVertical, ssBoth };
+enum class TScrollStyle { ssVertical, ssBoth };
 
 // A multi-line box. Lines wrap at its width only with WordWrap; otherwise it scrolls sideways.
 class TMemo : public TCustomEdit {

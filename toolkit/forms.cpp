@@ -13,6 +13,11 @@ using base::ToWide;
 namespace {
 
 constexpr int kDesignDpi = 96;
+// Text height of the forms' font on the 96-dpi screen they were laid out on.
+constexpr int kDesignTextHeight = 13;
+// Forms are painted in the system's colour of button faces, with the system's brush, which
+// follows a change of theme.
+constexpr int kBackgroundColor = COLOR_BTNFACE;
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
 void RegisterFormClass(const wchar_t* className, HICON icon, WNDPROC proc)
@@ -68,7 +73,7 @@ TForm::TForm(TFormParams params) : params_(std::move(params))
 
 TForm::~TForm() { DestroyHandle(); }
 
-bool TForm::Visible() const noexcept { return handle_ != nullptr && IsWindowVisible(handle_); }
+bool TForm::Visible() const noexcept { return Handle() != nullptr && IsWindowVisible(Handle()); }
 
 void TForm::ScaleToScreen()
 {
@@ -85,7 +90,7 @@ void TForm::ScaleToScreen()
         }
     }
     const int height = TextHeight(font_.Handle());
-    const int design = params_.designTextHeight;
+    const int design = kDesignTextHeight;
     for (TControl* control : controls_) {
         control->ScaleBy(height, design);
     }
@@ -114,7 +119,7 @@ void TForm::CreateHandle(HWND owner, HICON icon)
         }
     }
 
-    RegisterFormClass(params_.className, dialog ? nullptr : icon, &StaticWndProc);
+    RegisterFormClass(params_.className, dialog ? nullptr : icon, &WindowProc);
     ScaleToScreen();
     RECT frame{0, 0, params_.clientWidth, params_.clientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
@@ -122,16 +127,16 @@ void TForm::CreateHandle(HWND owner, HICON icon)
     const std::wstring caption = ToWide(params_.caption);
     CheckWin32(CreateWindowExW(exStyle, params_.className, caption.c_str(), style, params_.left,
                                params_.top, frame.right - frame.left, frame.bottom - frame.top,
-                               owner, nullptr, GetModuleHandleW(nullptr), this),
+                               owner, nullptr, GetModuleHandleW(nullptr), CreationParameter()),
                "CreateWindowEx");
     if (!dialog && icon != nullptr) {
-        SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
     for (TControl* control : CreationOrder()) {
         const auto index =
             std::find(controls_.begin(), controls_.end(), control) - controls_.begin();
-        control->CreateHandle(handle_, kFirstControlId + static_cast<int>(index));
+        control->CreateHandle(Handle(), kFirstControlId + static_cast<int>(index));
     }
     AlignControls();
 }
@@ -172,24 +177,9 @@ std::vector<TControl*> TForm::CreationOrder() const
 
 void TForm::DestroyHandle() noexcept
 {
-    if (handle_ != nullptr) {
-        DestroyWindow(handle_);
+    if (Handle() != nullptr) {
+        DestroyWindow(Handle());
     }
-    if (ownBrush_ != nullptr) {
-        DeleteObject(ownBrush_);
-        ownBrush_ = nullptr;
-    }
-}
-
-HBRUSH TForm::BackgroundBrush()
-{
-    if ((params_.color & kSystemColor) != 0) {
-        return GetSysColorBrush(static_cast<int>(params_.color & 0xFFu));
-    }
-    if (ownBrush_ == nullptr) {
-        ownBrush_ = CheckWin32(CreateSolidBrush(ColorToRGB(params_.color)), "CreateSolidBrush");
-    }
-    return ownBrush_;
 }
 
 void TForm::SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -199,14 +189,14 @@ void TForm::SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam)
             SendMessageW(control->Handle(), msg, wParam, lParam);
         }
     }
-    RedrawWindow(handle_, nullptr, nullptr,
+    RedrawWindow(Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TForm::AlignControls()
 {
     RECT client{};
-    GetClientRect(handle_, &client);
+    GetClientRect(Handle(), &client);
     for (TControl* control : controls_) {
         if (control->AlignBottom()) {
             const int height = control->Bounds().Height;
@@ -225,18 +215,18 @@ void TForm::Show()
         if (windowState_ == TWindowState::wsMaximized) {
             command = SW_SHOWMAXIMIZED;
         }
-        ShowWindow(handle_, command);
+        ShowWindow(Handle(), command);
         Application->FormShown();
     }
-    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(handle_);
-    SetActiveWindow(handle_);
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(Handle());
+    SetActiveWindow(Handle());
 }
 
 void TForm::Hide()
 {
-    if (handle_ != nullptr) {
-        ShowWindow(handle_, SW_HIDE);
+    if (Handle() != nullptr) {
+        ShowWindow(Handle(), SW_HIDE);
     }
 }
 
@@ -247,11 +237,11 @@ void TForm::MoveToActiveMonitor()
     // Shown from a window on another monitor, the form follows it there, keeping its offset
     // from the monitor's corner and staying within the monitor.
     HWND active = GetActiveWindow();
-    if (active == nullptr || active == handle_) {
+    if (active == nullptr || active == Handle()) {
         return;
     }
     HMONITOR target = MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST);
-    HMONITOR current = MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST);
+    HMONITOR current = MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST);
     if (target == current) {
         return;
     }
@@ -261,12 +251,12 @@ void TForm::MoveToActiveMonitor()
     to.cbSize = sizeof(to);
     RECT window{};
     if (!GetMonitorInfoW(current, &from) || !GetMonitorInfoW(target, &to) ||
-        !GetWindowRect(handle_, &window)) {
+        !GetWindowRect(Handle(), &window)) {
         return;
     }
     const auto rect = [](const RECT& r) { return TRect{r.left, r.top, r.right, r.bottom}; };
     const TPoint at = PlaceOnMonitor(rect(window), rect(from.rcWork), rect(to.rcWork));
-    SetWindowPos(handle_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TControl* TForm::FindControl(HWND hwnd) const noexcept
@@ -296,7 +286,7 @@ std::vector<TControl*> TForm::TabOrderList() const
 TControl* TForm::FocusedControl() const noexcept
 {
     HWND focus = GetFocus();
-    while (focus != nullptr && focus != handle_) {
+    while (focus != nullptr && focus != Handle()) {
         if (TControl* control = FindControl(focus)) {
             return control;
         }
@@ -345,14 +335,14 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
             control != nullptr && dynamic_cast<TLabel*>(control) != nullptr) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, ColorToRGB(control->FontColor()));
-            SetBkColor(dc, ColorToRGB(params_.color));
-            return reinterpret_cast<LRESULT>(BackgroundBrush());
+            SetBkColor(dc, GetSysColor(kBackgroundColor));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(kBackgroundColor));
         }
         break;
     case WM_ERASEBKGND: {
         RECT client{};
-        GetClientRect(handle_, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, BackgroundBrush());
+        GetClientRect(Handle(), &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(kBackgroundColor));
         return 1;
     }
     case WM_SYSCOLORCHANGE:
@@ -389,33 +379,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return DefWindowProcW(handle_, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK TForm::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept
-{
-    TForm* form = nullptr;
-    if (msg == WM_NCCREATE) {
-        form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        form->handle_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    } else {
-        form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (form == nullptr) {
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        form->handle_ = nullptr;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    try {
-        return form->WndProc(msg, wParam, lParam);
-    } catch (...) {
-        Application->HandleException();
-        return 0;
-    }
+    return DefaultProc(msg, wParam, lParam);
 }
 
 }  // namespace toolkit

@@ -7,6 +7,7 @@
 
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
+#include "toolkit/window_object.h"
 
 namespace toolkit {
 
@@ -24,11 +25,10 @@ struct TBorderIcons {
 // declares its controls as members in its constructor; the application object then creates
 // the window, hidden, with all its controls. The window belongs to the application window,
 // which carries the program's one task-bar button.
-class TForm : public TObject {
+class TForm : public TWindowObject {
 public:
     ~TForm() override;
 
-    [[nodiscard]] HWND Handle() const noexcept { return handle_; }
     [[nodiscard]] bool Visible() const noexcept;
     [[nodiscard]] TWindowState WindowState() const noexcept { return windowState_; }
     void SetWindowState(TWindowState state) noexcept { windowState_ = state; }
@@ -51,10 +51,7 @@ protected:
         int clientHeight;
         TFormBorderStyle borderStyle;
         TBorderIcons borderIcons;
-        TColor color = clBtnFace;
         TDefaultMonitor defaultMonitor = TDefaultMonitor::dmDesktop;
-        // Text height of the form's font on the 96-dpi screen it was laid out on.
-        int designTextHeight = 13;
     };
     explicit TForm(TFormParams params);
 
@@ -69,7 +66,6 @@ private:
     void AlignControls();
     void MoveToActiveMonitor();
     [[nodiscard]] std::vector<TControl*> CreationOrder() const;
-    [[nodiscard]] HBRUSH BackgroundBrush();
     // A change of the system's colours, fonts or other settings: the common controls learn of
     // it only from their parent, and everything is painted again in the new colours.
     void SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -80,19 +76,13 @@ private:
     void SelectNext(bool forward);
     [[nodiscard]] TControl* FocusedControl() const noexcept;
 
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam,
-                                          LPARAM lParam) noexcept;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     TFormParams params_;
     TFont font_;
-    // Only for a colour of the form's own; a system colour is painted with the system's brush,
-    // which follows a change of theme.
-    HBRUSH ownBrush_ = nullptr;
     TWindowState windowState_ = TWindowState::wsNormal;
     std::vector<TControl*> controls_;
     HWND activeControl_ = nullptr;
-    HWND handle_ = nullptr;
 };
 
 }  // namespace toolkit

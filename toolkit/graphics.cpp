@@ -1,11 +1,16 @@
 #include "toolkit/graphics.h"
 
-#include "base/wide_text.h"
+#include <string_view>
+
 #include "toolkit/os_error.h"
 
 namespace toolkit {
+namespace {
 
-using base::ToWide;
+// The face of every font of the program's windows, as they were laid out in it.
+constexpr std::wstring_view kFaceName = L"MS Sans Serif";
+
+}  // namespace
 
 COLORREF ColorToRGB(TColor color) noexcept
 {
@@ -15,19 +20,9 @@ COLORREF ColorToRGB(TColor color) noexcept
     return static_cast<COLORREF>(color);
 }
 
-TFont::TFont(const TFont& other)
-    : name_(other.name_),
-      height_(other.height_),
-      charset_(other.charset_),
-      color_(other.color_),
-      style_(other.style_)
-{
-}
-
 TFont& TFont::operator=(const TFont& other)
 {
     if (this != &other) {
-        name_ = other.name_;
         height_ = other.height_;
         charset_ = other.charset_;
         color_ = other.color_;
@@ -76,17 +71,14 @@ HFONT TFont::Handle() const
     if (handle_ == nullptr) {
         LOGFONTW lf{};
         lf.lfHeight = height_;
-        lf.lfWeight = style_.Contains(TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL;
-        lf.lfItalic = style_.Contains(TFontStyle::fsItalic) ? TRUE : FALSE;
+        lf.lfWeight = FW_NORMAL;
         lf.lfUnderline = style_.Contains(TFontStyle::fsUnderline) ? TRUE : FALSE;
-        lf.lfStrikeOut = style_.Contains(TFontStyle::fsStrikeOut) ? TRUE : FALSE;
         lf.lfCharSet = charset_;
         lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
         lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
         lf.lfQuality = DEFAULT_QUALITY;
         lf.lfPitchAndFamily = DEFAULT_PITCH;
-        const std::wstring face = ToWide(name_);
-        face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+        kFaceName.copy(lf.lfFaceName, LF_FACESIZE - 1);
         handle_ = CheckWin32(CreateFontIndirectW(&lf), "CreateFontIndirect");
     }
     return handle_;

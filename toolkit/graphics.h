@@ -4,20 +4,19 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <initializer_list>
 
 namespace toolkit {
 
 // A colour is either an RGB value or, with the high bit set, one of the system's colours.
 using TColor = std::uint32_t;
 inline constexpr TColor kSystemColor = 0x80000000u;
-inline constexpr TColor clBtnFace = kSystemColor | COLOR_BTNFACE;
 inline constexpr TColor clWindowText = kSystemColor | COLOR_WINDOWTEXT;
 inline constexpr TColor clBlue = 0x00FF0000u;
 
 [[nodiscard]] COLORREF ColorToRGB(TColor color) noexcept;
 
-enum class TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+enum class TFontStyle : std::uint8_t { fsUnderline };
 
 class TFontStyles {
 public:
@@ -31,10 +30,6 @@ public:
     [[nodiscard]] constexpr bool Contains(TFontStyle s) const noexcept
     {
         return (bits_ & Bit(s)) != 0;
-    }
-    constexpr void Include(TFontStyle s) noexcept
-    {
-        bits_ = static_cast<std::uint8_t>(bits_ | Bit(s));
     }
     constexpr void Exclude(TFontStyle s) noexcept
     {
@@ -55,13 +50,12 @@ private:
 class TFont {
 public:
     TFont() = default;
-    TFont(const TFont& other);
+    TFont(const TFont& other) = delete;
+    // Takes the other font's properties, as a change of its own; the GDI font and OnChange stay.
     TFont& operator=(const TFont& other);
     ~TFont();
 
-    [[nodiscard]] const std::string& Name() const noexcept { return name_; }
     [[nodiscard]] int Height() const noexcept { return height_; }
-    [[nodiscard]] BYTE Charset() const noexcept { return charset_; }
     [[nodiscard]] TColor Color() const noexcept { return color_; }
     [[nodiscard]] TFontStyles Style() const noexcept { return style_; }
 
@@ -79,7 +73,6 @@ private:
     void Changed();
     void ReleaseHandle() const noexcept;
 
-    std::string name_ = "MS Sans Serif";
     int height_ = -11;
     BYTE charset_ = DEFAULT_CHARSET;
     TColor color_ = clWindowText;

@@ -5,7 +5,7 @@
 namespace toolkit {
 
 EOSError::EOSError(std::string_view what, DWORD code)
-    : std::runtime_error(std::string(what) + ": " + base::SystemErrorText(code)), code_(code)
+    : std::runtime_error(std::string(what) + ": " + base::SystemErrorText(code))
 {
 }
 

@@ -13,10 +13,6 @@ namespace toolkit {
 class EOSError : public std::runtime_error {
 public:
     EOSError(std::string_view what, DWORD code);
-    [[nodiscard]] DWORD Code() const noexcept { return code_; }
-
-private:
-    DWORD code_;
 };
 
 // Throws EOSError for GetLastError() when `ok` is false; returns `value` otherwise.

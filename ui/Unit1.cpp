@@ -9,6 +9,8 @@
 #include "ui/Unit2.h"
 #include "ui/interface_font.h"
 
+namespace ui {
+
 using toolkit::TScrollStyle;
 
 TForm1* Form1 = nullptr;
@@ -56,8 +58,8 @@ void TForm1::Button1Click(TObject* /*Sender*/)
     std::string output;
     try {
         // Clusters, as a reader counts; a lone surrogate the boxes may hold is one of them.
-        InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output,
-                           CharacterRule::Clusters, utf8::Surrogates::Accept);
+        core::InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output,
+                                 core::CharacterRule::Clusters, base::utf8::Surrogates::Accept);
     } catch (const std::bad_alloc&) {
         throw;  // out of memory: both boxes keep what they had
     } catch (...) {
@@ -87,3 +89,5 @@ void TForm1::Button3Click(TObject* /*Sender*/)
 }
 
 void TForm1::Button4Click(TObject* /*Sender*/) { Form2->Show(); }
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include "toolkit/controls.h"
 #include "toolkit/forms.h"
 
+namespace ui {
+
 // The main window: the position and insertion fields, the input and output boxes, the four
 // commands and the status line.
 class TForm1 : public toolkit::TForm {
@@ -30,3 +32,5 @@ public:
 };
 
 extern TForm1* Form1;
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 #include "morvelin_version.h"
 #include "ui/interface_font.h"
 
+namespace ui {
+
 using toolkit::TFontStyle;
 using toolkit::TScrollStyle;
 using toolkit::TShiftState;
@@ -143,3 +145,5 @@ void TForm2::Label8MouseMove(TObject* /*Sender*/, TShiftState /*Shift*/, int /*X
 {
     Underline(Label8);
 }
+
+}  // namespace ui

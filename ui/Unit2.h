@@ -3,6 +3,8 @@
 #include "toolkit/controls.h"
 #include "toolkit/forms.h"
 
+namespace ui {
+
 // The About window: what the program does, who made it, its version, and two web links.
 class TForm2 : public toolkit::TForm {
 public:
@@ -29,3 +31,5 @@ public:
 };
 
 extern TForm2* Form2;
+
+}  // namespace ui

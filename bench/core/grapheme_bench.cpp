@@ -1,8 +1,7 @@
 // The price of counting extended grapheme clusters rather than code points: AdvanceClusters
-// beside utf8::AdvanceChars over the same million lines, for a position near the start of a line
-// and one further in.
-// Prints Google Benchmark's own report, then one table of medians with the ratio of clusters to
-// code points for each kind of text and position.
+// beside code_points::AdvanceChars over the same million lines, for a position near the start of a
+// line and one further in. Prints Google Benchmark's own report, then one table of medians with the
+// ratio of clusters to code points for each kind of text and position.
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "bench/fixed_random.h"
+#include "bench/core/median_reporter.h"
+#include "bench/core/word_lines.h"
+#include "core/code_points.h"
 #include "core/grapheme.h"
-#include "core/utf8.h"
 
 namespace {
 
@@ -36,34 +36,14 @@ struct Dataset {
 // letter is one cluster.
 Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters)
 {
-    FixedRandom random;
+    bench::FixedRandom random;
     Dataset dataset{std::move(name), {}, {}};
     for (std::size_t line = 0; line < kLines; ++line) {
         const std::size_t start = dataset.text.size();
-        if (random.Below(20) != 0) {
-            const std::uint32_t words = 1 + random.Below(6);
-            for (std::uint32_t word = 0; word < words; ++word) {
-                if (word != 0) {
-                    dataset.text += ' ';
-                }
-                for (std::uint32_t n = 3 + random.Below(8); n != 0; --n) {
-                    dataset.text +=
-                        letters[random.Below(static_cast<std::uint32_t>(letters.size()))];
-                }
-            }
-        }
+        bench::AppendWordLine(random, letters, 6, dataset.text);
         dataset.lines.emplace_back(start, dataset.text.size() - start);
     }
     return dataset;
-}
-
-std::vector<std::string_view> Letters(std::string_view utf8, std::size_t bytesEach)
-{
-    std::vector<std::string_view> letters;
-    for (std::size_t i = 0; i < utf8.size(); i += bytesEach) {
-        letters.push_back(utf8.substr(i, bytesEach));
-    }
-    return letters;
 }
 
 enum class Rule { kCodePoints, kClusters };
@@ -76,34 +56,14 @@ void Advance(benchmark::State& state, const Dataset& data, std::size_t count)
         for (const auto& [start, size] : data.lines) {
             const std::string_view line(data.text.data() + start, size);
             if constexpr (kRule == Rule::kClusters) {
-                total += grapheme::AdvanceClusters(line, count);
+                total += core::grapheme::AdvanceClusters(line, count);
             } else {
-                total += utf8::AdvanceChars(line, count);
+                total += core::code_points::AdvanceChars(line, count);
             }
         }
         benchmark::DoNotOptimize(total);
     }
 }
-
-// Keeps the median of every benchmark besides printing the usual report.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    explicit MedianReporter(std::map<std::string, double>& medians) : medians_(medians) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    std::map<std::string, double>& medians_;
-};
 
 std::string CaseName(const Dataset& data, std::size_t count, const char* rule)
 {
@@ -115,8 +75,8 @@ std::string CaseName(const Dataset& data, std::size_t count, const char* rule)
 int main(int argc, char** argv)
 {
     const std::vector<Dataset> datasets = {
-        MakeDataset("ascii", Letters("abcdefghijklmnopqrstuvwxyz", 1)),
-        MakeDataset("cyrillic", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2)),
+        MakeDataset("ascii", bench::Letters("abcdefghijklmnopqrstuvwxyz", 1)),
+        MakeDataset("cyrillic", bench::Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2)),
         // Every й and ё, and an accented vowel now and then, as base letter and combining mark.
         MakeDataset("decomposed cyrillic",
                     {"а",       "б", "в", "г", "д",       "е",       "е\u0308", "ж", "з", "и",
@@ -154,7 +114,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::map<std::string, double> medians;
-    MedianReporter reporter(medians);
+    bench::MedianReporter reporter(medians);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/fixed_random.h"
+#include "bench/core/median_reporter.h"
+#include "bench/core/word_lines.h"
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
@@ -31,38 +32,17 @@ struct Dataset {
     std::string text;
 };
 
-// kLines lines of 1 to `maxWords` words of 3 to 10 letters, about one line in twenty empty: with
-// maxWords 1 a word list, one word a line, with more short phrases.
+// kLines lines of the word lines or phrases of AppendWordLine, each ending in CR LF.
 Dataset MakeDataset(std::string name, const std::vector<std::string_view>& letters,
                     std::uint32_t maxWords)
 {
-    FixedRandom random;
+    bench::FixedRandom random;
     Dataset dataset{std::move(name), {}};
     for (std::size_t line = 0; line < kLines; ++line) {
-        if (random.Below(20) != 0) {
-            const std::uint32_t words = 1 + random.Below(maxWords);
-            for (std::uint32_t word = 0; word < words; ++word) {
-                if (word != 0) {
-                    dataset.text += ' ';
-                }
-                for (std::uint32_t n = 3 + random.Below(8); n != 0; --n) {
-                    dataset.text +=
-                        letters[random.Below(static_cast<std::uint32_t>(letters.size()))];
-                }
-            }
-        }
+        bench::AppendWordLine(random, letters, maxWords, dataset.text);
         dataset.text += "\r\n";
     }
     return dataset;
-}
-
-std::vector<std::string_view> Letters(std::string_view utf8, std::size_t bytesEach)
-{
-    std::vector<std::string_view> letters;
-    for (std::size_t i = 0; i < utf8.size(); i += bytesEach) {
-        letters.push_back(utf8.substr(i, bytesEach));
-    }
-    return letters;
 }
 
 void Memcpy(benchmark::State& state, const Dataset& data)
@@ -78,7 +58,7 @@ void Memcpy(benchmark::State& state, const Dataset& data)
 void ReadLines(benchmark::State& state, const Dataset& data)
 {
     for (auto _ : state) {
-        const CrLfLines lines(data.text);
+        const core::CrLfLines lines(data.text);
         const std::size_t count = lines.Count();
         std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -93,7 +73,7 @@ enum class Output { kNone, kOneView, kParts, kFused, kStream };
 // The output is one text again, each result followed by CR LF; kNone only adds up the sizes,
 // which leaves the cost of core itself, kFused writes the same text by InsertIntoCrLfText, and
 // kStream by a LineInserter for text files reading the text in pieces, as from a file.
-template <Output kOutput, CharacterRule kRule = CharacterRule::Clusters>
+template <Output kOutput, core::CharacterRule kRule = core::CharacterRule::Clusters>
 void Insert(benchmark::State& state, const Dataset& data)
 {
     // Written through once beforehand, as memcpy's target is, so that neither pays for first
@@ -103,26 +83,29 @@ void Insert(benchmark::State& state, const Dataset& data)
         out.clear();
         std::size_t size = 0;
         if constexpr (kOutput == Output::kFused) {
-            InsertIntoCrLfText(data.text, "3", "-", out, kRule);
+            core::InsertIntoCrLfText(data.text, "3", "-", out, kRule);
         } else if constexpr (kOutput == Output::kStream) {
-            AppendingSink sink(out);
-            MemorySource source(data.text);
-            LineInserter inserter(3, "-", kRule, LineFormat::TextFile, sink);
+            core::AppendingSink sink(out);
+            core::MemorySource source(data.text);
+            core::LineInserter inserter(3, "-", kRule, core::LineFormat::TextFile, sink);
             inserter.Transform(source);
             inserter.Flush();
         } else if constexpr (kOutput == Output::kNone) {
-            InsertIntoLines(CrLfLines(data.text), "3", "-",
-                            [&size](std::string_view a, std::string_view b, std::string_view c) {
-                                size += a.size() + b.size() + c.size() + 2;
-                            });
+            core::InsertIntoLines(
+                core::CrLfLines(data.text), "3", "-",
+                [&size](std::string_view a, std::string_view b, std::string_view c) {
+                    size += a.size() + b.size() + c.size() + 2;
+                });
         } else if constexpr (kOutput == Output::kParts) {
-            InsertIntoLines(CrLfLines(data.text), "3", "-",
-                            [&out](std::string_view a, std::string_view b, std::string_view c) {
-                                out.append(a).append(b).append(c).append("\r\n");
-                            });
+            core::InsertIntoLines(
+                core::CrLfLines(data.text), "3", "-",
+                [&out](std::string_view a, std::string_view b, std::string_view c) {
+                    out.append(a).append(b).append(c).append("\r\n");
+                });
         } else {
-            InsertIntoLines(CrLfLines(data.text), "3", "-",
-                            [&out](std::string_view line) { out.append(line).append("\r\n"); });
+            core::InsertIntoLines(
+                core::CrLfLines(data.text), "3", "-",
+                [&out](std::string_view line) { out.append(line).append("\r\n"); });
         }
         benchmark::DoNotOptimize(size);
         benchmark::DoNotOptimize(out.data());
@@ -130,35 +113,15 @@ void Insert(benchmark::State& state, const Dataset& data)
     }
 }
 
-// Keeps the median of every benchmark besides printing the usual report.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    explicit MedianReporter(std::map<std::string, double>& medians) : medians_(medians) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    std::map<std::string, double>& medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<Dataset> datasets = {
-        MakeDataset("ascii-words", Letters("abcdefghijklmnopqrstuvwxyz", 1), 1),
-        MakeDataset("cyrillic-words", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 1),
-        MakeDataset("ascii-phrases", Letters("abcdefghijklmnopqrstuvwxyz", 1), 6),
-        MakeDataset("cyrillic-phrases", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 6),
+        MakeDataset("ascii-words", bench::Letters("abcdefghijklmnopqrstuvwxyz", 1), 1),
+        MakeDataset("cyrillic-words", bench::Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 1),
+        MakeDataset("ascii-phrases", bench::Letters("abcdefghijklmnopqrstuvwxyz", 1), 6),
+        MakeDataset("cyrillic-phrases", bench::Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 2), 6),
         // Letters with combining marks, flags and emoji sequences among plain Cyrillic.
         MakeDataset("clusters-words",
                     {"и\u0306", "е\u0308", "e\u0301", "🇷🇺", "👍🏽", "👨\u200D👩\u200D👧",
@@ -172,8 +135,9 @@ int main(int argc, char** argv)
         {"InsertIntoLines, one-view sink appends", Insert<Output::kOneView>},
         {"InsertIntoLines, parts sink appends", Insert<Output::kParts>},
         {"InsertIntoCrLfText, clusters", Insert<Output::kFused>},
-        {"InsertIntoCrLfText, code points", Insert<Output::kFused, CharacterRule::CodePoints>},
-        {"InsertIntoCrLfText, bytes", Insert<Output::kFused, CharacterRule::Bytes>},
+        {"InsertIntoCrLfText, code points",
+         Insert<Output::kFused, core::CharacterRule::CodePoints>},
+        {"InsertIntoCrLfText, bytes", Insert<Output::kFused, core::CharacterRule::Bytes>},
         {"LineInserter, text file in pieces, clusters", Insert<Output::kStream>}};
     for (const Dataset& data : datasets) {
         for (const auto& [caseName, function] : cases) {
@@ -193,7 +157,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::map<std::string, double> medians;
-    MedianReporter reporter(medians);
+    bench::MedianReporter reporter(medians);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -111,7 +111,7 @@ struct Workload {
 // formed here without the program's own code.
 Workload MakeWorkload(std::size_t lines, std::wstring_view letters)
 {
-    FixedRandom random;
+    bench::FixedRandom random;
     Workload w;
     w.input.reserve(lines * 10);
     w.expected.reserve(lines * 11);
@@ -153,7 +153,7 @@ LRESULT SendOrFail(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const char
 
 // Returns once the program has handled everything sent so far and has had a moment to paint,
 // so that one repetition's drawing does not fall into the next one's time.
-void Settle(const driver::Program& program)
+void Settle(const tests::driver::Program& program)
 {
     SendOrFail(program.MainForm(), WM_NULL, 0, 0, "WM_NULL");
     std::this_thread::sleep_for(150ms);
@@ -310,7 +310,7 @@ public:
         const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
         font_ = CreateFontW(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                            InterfaceCharset(), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            ui::InterfaceCharset(), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
         box_ = CreateWindowExW(exStyle, L"EDIT", L"", style | WS_CHILD | WS_VISIBLE, 10, 10, width,
                                height, frame_, nullptr, instance, nullptr);
@@ -399,13 +399,13 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
     row.outputWideMb = static_cast<double>(work.expected.size() * sizeof(wchar_t)) / 1e6;
     row.inputChars = work.input.size();
 
-    driver::Program program;
+    tests::driver::Program program;
     CheckDriver("starting the program");
-    const HWND memo1 = program.Control(driver::Memo1);
-    const HWND button1 = program.Control(driver::Button1);
-    const HWND status = program.Control(driver::StatusBar1);
-    program.SetText(driver::Edit1, Widen(kPosition));
-    program.SetText(driver::Edit2, Widen(kInsertion));
+    const HWND memo1 = program.Control(tests::driver::Memo1);
+    const HWND button1 = program.Control(tests::driver::Button1);
+    const HWND status = program.Control(tests::driver::StatusBar1);
+    program.SetText(tests::driver::Edit1, Widen(kPosition));
+    program.SetText(tests::driver::Edit2, Widen(kInsertion));
     CheckDriver("filling the fields");
 
     // Pasted, as a user puts a long column there. Under Wine a WM_SETTEXT sent from another
@@ -413,11 +413,11 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
     // so that way stops short of these texts; reading them back by WM_GETTEXT works.
     row.startMb = static_cast<double>(CommittedBytes(program.ProcessHandle())) / 1e6;
     Progress(variant.name, lines, "pasting the input");
-    driver::WriteClipboard(work.input);
+    tests::driver::WriteClipboard(work.input);
     row.pasteInputMs = TimeMs([&] { SendOrFail(memo1, WM_PASTE, 0, 0, "WM_PASTE"); });
-    ExpectText(program.Text(driver::Memo1), work.input, "the input box after pasting");
+    ExpectText(program.Text(tests::driver::Memo1), work.input, "the input box after pasting");
 
-    FloorWindow floor(program.Control(driver::Memo2));
+    FloorWindow floor(program.Control(tests::driver::Memo2));
     std::vector<double> clicks, floors, reads, toUtf8s, inserts, toWides, clears;
     for (int r = 0; r < repetitions; ++r) {
         Progress(variant.name, lines, ("repetition " + std::to_string(r + 1)).c_str());
@@ -446,7 +446,7 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
             Settle(program);
             row.peakMb = static_cast<double>(sampler->Stop()) / 1e6;
             row.afterMb = static_cast<double>(CommittedBytes(program.ProcessHandle())) / 1e6;
-            ExpectText(program.Text(driver::Memo2), work.expected, "the output box");
+            ExpectText(program.Text(tests::driver::Memo2), work.expected, "the output box");
         }
 
         PumpMessages(floor.Frame());
@@ -461,8 +461,8 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
         toUtf8s.push_back(TimeMs([&] { input = base::ToUtf8(work.input); }));
         std::string output;
         inserts.push_back(TimeMs([&] {
-            InsertIntoLines(
-                CrLfLines(input), kPosition, kInsertion,
+            core::InsertIntoLines(
+                core::CrLfLines(input), kPosition, kInsertion,
                 [&output](std::string_view line) { output.append(line).append("\r\n"); });
         }));
         std::wstring wideOutput;

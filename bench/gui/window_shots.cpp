@@ -23,7 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using driver::Program;
+using tests::driver::Program;
 
 struct Shot {
     const char* name;
@@ -33,11 +33,11 @@ struct Shot {
 
 void FillAndProcess(const Program& program)
 {
-    program.SetText(driver::Edit1, L"3");
-    program.SetText(driver::Edit2, L"-");
-    program.SetText(driver::Memo1,
+    program.SetText(tests::driver::Edit1, L"3");
+    program.SetText(tests::driver::Edit2, L"-");
+    program.SetText(tests::driver::Memo1,
                     L"молоко\r\nхлеб\r\napple\r\nсыр\r\n\r\nbanana\r\nкофе\r\norange");
-    program.Click(driver::Button1);
+    program.Click(tests::driver::Button1);
 }
 
 const Shot kShots[] = {
@@ -49,7 +49,7 @@ const Shot kShots[] = {
      }},
     {"about-window",
      [](const Program& p) {
-         p.Click(driver::Button4);
+         p.Click(tests::driver::Button4);
          return p.AboutForm();
      }},
 };

@@ -6,6 +6,10 @@
 
 #include "tests/table_rows.h"
 
+namespace app {
+
+using tests::RowName;
+
 namespace {
 
 struct TitleRow {
@@ -99,3 +103,5 @@ TEST(LowerCase, SimpleMappingsAcrossScripts)
 }
 
 }  // namespace
+
+}  // namespace app

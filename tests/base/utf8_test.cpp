@@ -9,6 +9,10 @@
 #include "base/utf8.h"
 #include "tests/table_rows.h"
 
+namespace base {
+
+using tests::RowName;
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -90,3 +94,5 @@ TEST(Utf8, DecodesAndEncodesEveryLength)
 }
 
 }  // namespace
+
+}  // namespace base

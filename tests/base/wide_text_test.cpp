@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace base {
+
 namespace {
 
 using base::ToUtf8;
@@ -92,3 +94,5 @@ TEST(WideText, ResultsAreAllocatedAtTheirExactSize)
 }
 
 }  // namespace
+
+}  // namespace base

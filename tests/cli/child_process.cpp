@@ -18,6 +18,7 @@
 extern char** environ;
 #endif
 
+namespace tests {
 namespace {
 
 constexpr std::string_view kInput = "child-stdin";
@@ -416,3 +417,5 @@ int RunningProcess::Wait()
 }
 
 #endif
+
+}  // namespace tests

@@ -8,6 +8,8 @@
 
 #include "tests/cli/temp_dir.h"
 
+namespace tests {
+
 struct ProcessOutcome {
     int status;
     std::string output;
@@ -79,3 +81,5 @@ struct ConsoleOutcome {
                                           std::wstring_view typed, unsigned codePage,
                                           const std::function<bool()>& pressCtrlC = {});
 #endif
+
+}  // namespace tests

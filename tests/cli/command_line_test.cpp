@@ -5,6 +5,8 @@
 
 #include "cli/command_line.h"
 
+namespace cli {
+
 namespace {
 
 // What the program tests do not show: which arguments are files.
@@ -45,3 +47,5 @@ TEST(CommandLineTest, HelpAndVersionStopWhereTheyStand)
 }
 
 }  // namespace
+
+}  // namespace cli

@@ -4,6 +4,8 @@
 
 #include "cli/cp1251.h"
 
+namespace cli {
+
 namespace {
 
 TEST(Cp1251Test, EveryCharacterOfTheCodePage)
@@ -48,3 +50,5 @@ TEST(Cp1251Test, NamesWhatItCannotHold)
 }
 
 }  // namespace
+
+}  // namespace cli

@@ -25,6 +25,18 @@
 #include <fstream>
 #endif
 
+namespace cli {
+
+using tests::ProcessOutcome;
+using tests::RowName;
+using tests::RunningProcess;
+using tests::RunProcess;
+using tests::TempDir;
+#ifdef _WIN32
+using tests::ConsoleOutcome;
+using tests::RunOnConsole;
+#endif
+
 // The built program as a user runs it: its command line, binary standard streams and exit
 // status, its files, links and devices, signals, and on Windows its console and wildcards.
 // Under Wine only the rows that show the Windows side run (see CMakeLists.txt).
@@ -482,3 +494,5 @@ TEST_F(EndToEndFilesTest, OutputFileIsSyncedBeforeAndAfterTheRename)
 #endif
 
 }  // namespace
+
+}  // namespace cli

@@ -15,6 +15,11 @@
 #include "tests/cli/child_process.h"
 #include "tests/cli/temp_dir.h"
 
+namespace cli {
+
+using tests::CommandLineOf;
+using tests::TempDir;
+
 // The 32-bit program with a list of hundreds of megabytes, a fifth of the 2 GB a 32-bit process
 // has by default: the list streams through it, so it comes out whole, and the program's memory
 // near its end is what it was after the first megabytes.
@@ -176,3 +181,5 @@ TEST(LargeListTest, StreamsThroughInMemoryThatDoesNotGrow)
 }
 
 }  // namespace
+
+}  // namespace cli

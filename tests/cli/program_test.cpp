@@ -18,6 +18,13 @@
 #include <sys/stat.h>
 #endif
 
+namespace cli {
+
+using tests::RowName;
+using tests::StringSink;
+using tests::StringSource;
+using tests::TempDir;
+
 namespace {
 
 struct Outcome {
@@ -38,7 +45,7 @@ struct Outcome {
 }
 
 // Standard input that fails after handing out its text.
-class FailingSource : public ByteSource {
+class FailingSource : public core::ByteSource {
 public:
     explicit FailingSource(std::string_view text) : text_(text) {}
 
@@ -510,3 +517,5 @@ TEST_F(ProgramFilesTest, ReplacedFileKeepsItsMode)
 #endif
 
 }  // namespace
+
+}  // namespace cli

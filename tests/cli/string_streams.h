@@ -8,10 +8,12 @@
 
 #include "cli/byte_stream.h"
 
+namespace tests {
+
 // Byte streams over strings, for running the program's parts in-process.
 
 // Hands out its text at most `chunk` bytes per read, as a pipe may.
-class StringSource : public ByteSource {
+class StringSource : public core::ByteSource {
 public:
     explicit StringSource(std::string_view text, std::size_t chunk = std::string_view::npos)
         : text_(text), chunk_(chunk)
@@ -35,9 +37,11 @@ private:
     std::size_t reads_ = 0;
 };
 
-class StringSink : public ByteSink {
+class StringSink : public core::ByteSink {
 public:
     void Write(std::string_view bytes) override { text.append(bytes); }
 
     std::string text;
 };
+
+}  // namespace tests

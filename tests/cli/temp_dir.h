@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace tests {
+
 // A fresh directory for one test, removed with everything in it afterwards. File names are
 // UTF-8, as the program takes them.
 class TempDir {
@@ -77,3 +79,5 @@ private:
 
     std::filesystem::path path_;
 };
+
+}  // namespace tests

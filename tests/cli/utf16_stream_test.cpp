@@ -10,6 +10,12 @@
 #include "tests/cli/string_streams.h"
 #include "tests/table_rows.h"
 
+namespace cli {
+
+using tests::RowName;
+using tests::StringSink;
+using tests::StringSource;
+
 namespace {
 
 [[nodiscard]] std::string Bytes(std::initializer_list<unsigned> values)
@@ -22,7 +28,7 @@ namespace {
 }
 
 // All that `source` gives, read `size` bytes at a time.
-[[nodiscard]] std::string ReadAll(ByteSource& source, std::size_t size)
+[[nodiscard]] std::string ReadAll(core::ByteSource& source, std::size_t size)
 {
     std::string all;
     std::vector<char> buffer(size);
@@ -126,3 +132,5 @@ TEST(MarkDetectorTest, FindsMarkAndKeepsEveryByte)
 }
 
 }  // namespace
+
+}  // namespace cli

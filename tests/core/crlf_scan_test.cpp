@@ -10,6 +10,8 @@
 
 #include "core/crlf_scan.h"
 
+namespace core {
+
 namespace {
 
 std::uint64_t PlainBreaks(const char* p)
@@ -108,3 +110,5 @@ TEST(CrLfScan, CountsBreaksAndDoubledBreaks)
 }
 
 }  // namespace
+
+}  // namespace core

@@ -15,6 +15,8 @@
 #include "core/grapheme.h"
 #include "tests/fuzz/grapheme_reference.h"
 
+namespace core {
+
 namespace {
 
 struct Case {
@@ -112,7 +114,7 @@ TEST(GraphemeConformance, AdvanceClustersStopsAtEachBoundaryOfTheFile)
             if (c.starts[i]) {
                 clusters.push_back(text.size());
             }
-            utf8::AppendChar(c.codePoints[i], text);
+            base::utf8::AppendChar(c.codePoints[i], text);
         }
         // Held without a terminating NUL, so that a read past the end shows.
         const std::vector<char> exact(text.begin(), text.end());
@@ -120,7 +122,8 @@ TEST(GraphemeConformance, AdvanceClustersStopsAtEachBoundaryOfTheFile)
         for (std::size_t count = 0; count <= clusters.size() + 1; ++count) {
             const std::size_t expected = count < clusters.size() ? clusters[count] : text.size();
             // A surrogate, should the file hold one, is kept in the 3-byte form AppendChar gives.
-            EXPECT_EQ(grapheme::AdvanceClusters(view, count, utf8::Surrogates::Accept), expected)
+            EXPECT_EQ(grapheme::AdvanceClusters(view, count, base::utf8::Surrogates::Accept),
+                      expected)
                 << Where(c) << "\n"
                 << count << " clusters";
         }
@@ -132,8 +135,10 @@ TEST(GraphemeConformance, ReferenceStartsClustersWhereTheFileBreaks)
     const Data& data = Loaded();
     ASSERT_TRUE(data.error.empty()) << data.error;
     for (const Case& c : data.cases) {
-        EXPECT_EQ(grapheme_reference::ClusterStarts(c.codePoints), c.starts) << Where(c);
+        EXPECT_EQ(tests::grapheme_reference::ClusterStarts(c.codePoints), c.starts) << Where(c);
     }
 }
 
 }  // namespace
+
+}  // namespace core

@@ -12,16 +12,20 @@
 #include "core/grapheme.h"
 #include "tests/table_rows.h"
 
+namespace core {
+
+using tests::RowName;
+
 namespace {
 
-constexpr utf8::Surrogates kReject = utf8::Surrogates::Reject;
-constexpr utf8::Surrogates kAccept = utf8::Surrogates::Accept;
+constexpr base::utf8::Surrogates kReject = base::utf8::Surrogates::Reject;
+constexpr base::utf8::Surrogates kAccept = base::utf8::Surrogates::Accept;
 
 // A line given as its clusters, in order.
 struct ClusterRow {
     const char* name;
     std::vector<std::string_view> clusters;
-    utf8::Surrogates surrogates = kReject;
+    base::utf8::Surrogates surrogates = kReject;
 };
 
 void PrintTo(const ClusterRow& row, std::ostream* out) { *out << row.name; }
@@ -53,9 +57,10 @@ TEST_P(ClusterTest, SplitsLineIntoItsClusters)
 
     grapheme::Scanner scanner;
     for (std::size_t offset = 0; offset < text.size();) {
-        const std::size_t length = utf8::CharLength(view.substr(offset), row.surrogates);
+        const std::size_t length = base::utf8::CharLength(view.substr(offset), row.surrogates);
         const bool starts = std::find(ends.begin(), ends.end(), offset) != ends.end();
-        EXPECT_EQ(scanner.StartsCluster(utf8::DecodeChar(view.substr(offset, length))), starts)
+        EXPECT_EQ(scanner.StartsCluster(base::utf8::DecodeChar(view.substr(offset, length))),
+                  starts)
             << "at byte " << offset;
         offset += length;
     }
@@ -115,7 +120,7 @@ TEST(GraphemeScanner, CarriesItsStateAcrossACopyAndForgetsItOnReset)
 
 TEST(GraphemeProperties, InvalidBytesAreControlsAndSurrogatesOther)
 {
-    const grapheme::Properties invalid = grapheme::PropertiesOf(utf8::kNotACodePoint);
+    const grapheme::Properties invalid = grapheme::PropertiesOf(base::utf8::kNotACodePoint);
     EXPECT_EQ(invalid.gcb, grapheme::Break::Control);
     EXPECT_FALSE(invalid.extendedPictographic);
     EXPECT_EQ(grapheme::PropertiesOf(0xD800).gcb, grapheme::Break::Other);
@@ -125,3 +130,5 @@ TEST(GraphemeProperties, InvalidBytesAreControlsAndSurrogatesOther)
 }
 
 }  // namespace
+
+}  // namespace core

@@ -10,12 +10,16 @@
 
 #include "core/line_insertion.h"
 #include "core/text_lines.h"
+#include "tests/core/case_constants.h"
 #include "tests/table_rows.h"
+
+namespace core {
+
+using tests::RowName;
 
 namespace {
 
-constexpr CharacterRule kClusters = CharacterRule::Clusters;
-constexpr CharacterRule kBytes = CharacterRule::Bytes;
+using namespace test_constants;
 
 struct Outcome {
     std::string out;
@@ -139,7 +143,7 @@ TEST(InsertIntoCrLfText, TakesALoneSurrogateWholeWhenAccepted)
 {
     std::string out;
     InsertIntoCrLfText("\xED\xA0\xBDx\r\n\xED\xB8\x80", "2", "-", out, kClusters,
-                       utf8::Surrogates::Accept);
+                       base::utf8::Surrogates::Accept);
     EXPECT_EQ(out, "\xED\xA0\xBD-x\r\n\xED\xB8\x80-\r\n");
 }
 
@@ -199,3 +203,5 @@ TEST(InsertIntoCrLfText, MatchesInsertIntoLinesOnRandomTexts)
 }
 
 }  // namespace
+
+}  // namespace core

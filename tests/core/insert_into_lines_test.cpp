@@ -44,6 +44,7 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
 #endif
 
+namespace core {
 namespace {
 
 // Every call made to the source and to the sink, in the order made.
@@ -252,3 +253,5 @@ TEST(InsertIntoLinesParts, PreferredWhenTheSinkTakesBoth)
 }
 
 }  // namespace
+
+}  // namespace core

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -14,16 +13,21 @@
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
 #include "tests/chunked_source.h"
+#include "tests/core/case_constants.h"
 #include "tests/stream_reference.h"
 #include "tests/table_rows.h"
 
+namespace core {
+
+using tests::ChunkedSource;
+using tests::ReadFailed;
+using tests::ReferenceOutput;
+using tests::RowName;
+using tests::StreamInput;
+
 namespace {
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr CharacterRule kClusters = CharacterRule::Clusters;
-constexpr CharacterRule kCodePoints = CharacterRule::CodePoints;
-constexpr CharacterRule kBytes = CharacterRule::Bytes;
+using namespace test_constants;
 constexpr LineFormat kTextFile = LineFormat::TextFile;
 constexpr LineFormat kEditBox = LineFormat::EditBox;
 constexpr std::size_t kWhole = std::string_view::npos;
@@ -65,7 +69,7 @@ struct Input {
     std::string text;
     // The source throws after this many bytes.
     std::size_t failAt = kWhole;
-    utf8::Surrogates surrogates = utf8::Surrogates::Reject;
+    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject;
 };
 
 struct Settings {
@@ -112,7 +116,7 @@ struct Settings {
     }
     return ReferenceOutput(
         views, settings.position, settings.insertion, settings.rule, settings.format,
-        [&settings](std::string_view content, std::size_t keep, utf8::Surrogates surrogates) {
+        [&settings](std::string_view content, std::size_t keep, base::utf8::Surrogates surrogates) {
             return AdvanceCharacters(content, keep, settings.rule, surrogates);
         });
 }
@@ -320,7 +324,7 @@ TEST(LineInserterStreamingTest, MatchesLineAtATimeRule)
                 input.failAt = random() % (input.text.size() + 1);
             }
             if (random() % 3 == 0) {
-                input.surrogates = utf8::Surrogates::Accept;
+                input.surrogates = base::utf8::Surrogates::Accept;
             }
         }
         // Now and then also an insertion longer than the inserter copies in one piece.
@@ -385,3 +389,5 @@ TEST(LineInserterStreamingTest, WritesWholeBuffers)
 }
 
 }  // namespace
+
+}  // namespace core

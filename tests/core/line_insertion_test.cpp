@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -10,15 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "core/line_insertion.h"
+#include "tests/core/case_constants.h"
 #include "tests/table_rows.h"
+
+namespace core {
+
+using tests::RowName;
 
 namespace {
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr CharacterRule kClusters = CharacterRule::Clusters;
-constexpr CharacterRule kCodePoints = CharacterRule::CodePoints;
-constexpr CharacterRule kBytes = CharacterRule::Bytes;
+using namespace test_constants;
 
 struct InsertRow {
     const char* name;
@@ -131,10 +131,10 @@ TEST(AdvanceCharacters, TakesALoneSurrogateWholeWhenAccepted)
 {
     constexpr std::string_view kLine = "\xED\xA0\xBDx";
     for (const CharacterRule rule : {kClusters, kCodePoints}) {
-        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, utf8::Surrogates::Accept), 3U);
-        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, utf8::Surrogates::Reject), 1U);
+        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, base::utf8::Surrogates::Accept), 3U);
+        EXPECT_EQ(AdvanceCharacters(kLine, 1, rule, base::utf8::Surrogates::Reject), 1U);
     }
-    EXPECT_EQ(AdvanceCharacters(kLine, 1, kBytes, utf8::Surrogates::Accept), 1U);
+    EXPECT_EQ(AdvanceCharacters(kLine, 1, kBytes, base::utf8::Surrogates::Accept), 1U);
 }
 
 // clang-format off
@@ -224,3 +224,5 @@ INSTANTIATE_TEST_SUITE_P(Lines, InsertIntoLineTest, testing::Values(
 // clang-format on
 
 }  // namespace
+
+}  // namespace core

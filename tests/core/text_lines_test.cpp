@@ -9,6 +9,12 @@
 #include "tests/plain_split.h"
 #include "tests/table_rows.h"
 
+namespace core {
+
+using tests::Contents;
+using tests::PlainCrLfSplit;
+using tests::RowName;
+
 namespace {
 
 using Lines = std::vector<std::string_view>;
@@ -93,3 +99,5 @@ TEST(CrLfLines, MatchesAPlainSplitWithBreaksAtEveryOffset)
 }
 
 }  // namespace
+
+}  // namespace core

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -8,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "core/line_insertion.h"
+#include "tests/core/case_constants.h"
 #include "tests/table_rows.h"
+
+namespace core {
+
+using tests::RowName;
 
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+using namespace test_constants;
 constexpr std::optional<std::int32_t> kFails;
 
 struct ConversionRow {
@@ -167,3 +170,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionMessageTest, testing::Values(
 // clang-format on
 
 }  // namespace
+
+}  // namespace core

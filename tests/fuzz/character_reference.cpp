@@ -5,12 +5,12 @@
 
 #include "tests/fuzz/grapheme_reference.h"
 
-namespace character_reference {
+namespace tests::character_reference {
 
 namespace {
 
 // Bytes taken by the character at s[i]: a well-formed sequence by value, or one byte.
-std::size_t CharBytes(std::string_view s, std::size_t i, utf8::Surrogates surrogates)
+std::size_t CharBytes(std::string_view s, std::size_t i, base::utf8::Surrogates surrogates)
 {
     const auto lead = static_cast<std::uint8_t>(s[i]);
     std::size_t length = 1;
@@ -39,8 +39,8 @@ std::size_t CharBytes(std::string_view s, std::size_t i, utf8::Surrogates surrog
     }
     constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < kSmallest[length] || (surrogate && surrogates == utf8::Surrogates::Reject) ||
-        codePoint > 0x10FFFF) {
+    if (codePoint < kSmallest[length] ||
+        (surrogate && surrogates == base::utf8::Surrogates::Reject) || codePoint > 0x10FFFF) {
         return 1;
     }
     return length;
@@ -48,25 +48,25 @@ std::size_t CharBytes(std::string_view s, std::size_t i, utf8::Surrogates surrog
 
 }  // namespace
 
-std::vector<std::size_t> CharacterOffsets(std::string_view line, CharacterRule rule,
-                                          utf8::Surrogates surrogates)
+std::vector<std::size_t> CharacterOffsets(std::string_view line, core::CharacterRule rule,
+                                          base::utf8::Surrogates surrogates)
 {
-    if (rule == CharacterRule::Clusters) {
+    if (rule == core::CharacterRule::Clusters) {
         return grapheme_reference::ClusterOffsets(line, surrogates);
     }
     std::vector<std::size_t> offsets{0};
     for (std::size_t i = 0; i < line.size();) {
-        i += rule == CharacterRule::Bytes ? 1 : CharBytes(line, i, surrogates);
+        i += rule == core::CharacterRule::Bytes ? 1 : CharBytes(line, i, surrogates);
         offsets.push_back(i);
     }
     return offsets;
 }
 
-std::size_t InsertionPoint(std::string_view line, std::size_t keep, CharacterRule rule,
-                           utf8::Surrogates surrogates)
+std::size_t InsertionPoint(std::string_view line, std::size_t keep, core::CharacterRule rule,
+                           base::utf8::Surrogates surrogates)
 {
     const std::vector<std::size_t> offsets = CharacterOffsets(line, rule, surrogates);
     return offsets[std::min(keep, offsets.size() - 1)];
 }
 
-}  // namespace character_reference
+}  // namespace tests::character_reference

@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const utf8::Surrogates surrogates =
-        (data[0] & 1) != 0 ? utf8::Surrogates::Accept : utf8::Surrogates::Reject;
+    const base::utf8::Surrogates surrogates =
+        (data[0] & 1) != 0 ? base::utf8::Surrogates::Accept : base::utf8::Surrogates::Reject;
     const bool picked = (data[0] & 2) != 0;
     const std::size_t copyAfter = data[1];
     std::string line;
     for (std::size_t i = 2; i < size && line.size() < kMaxLine; ++i) {
         if (picked && data[i] >= 0x80) {
-            utf8::AppendChar(kPicks[(data[i] - 0x80U) % std::size(kPicks)], line);
+            base::utf8::AppendChar(kPicks[(data[i] - 0x80U) % std::size(kPicks)], line);
         } else {
             line.push_back(static_cast<char>(data[i]));
         }
@@ -66,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<char> exact(line.begin(), line.end());
     const std::string_view view(exact.data(), exact.size());
 
-    const std::vector<std::size_t> clusters = grapheme_reference::ClusterOffsets(view, surrogates);
+    const std::vector<std::size_t> clusters =
+        tests::grapheme_reference::ClusterOffsets(view, surrogates);
     for (std::size_t count = 0; count <= clusters.size(); ++count) {
         const std::size_t expected = count < clusters.size() ? clusters[count] : view.size();
-        Check(grapheme::AdvanceClusters(view, count, surrogates) == expected,
+        Check(core::grapheme::AdvanceClusters(view, count, surrogates) == expected,
               "AdvanceClusters stops where the reference's cluster ends");
     }
 
@@ -77,23 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t first = 0; first + 1 < clusters.size(); ++first) {
         for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
             const std::size_t expected = clusters[std::min(first + count, clusters.size() - 1)];
-            Check(
-                grapheme::AdvanceClustersFrom(view, clusters[first], count, surrogates) == expected,
-                "AdvanceClustersFrom stops where the reference's cluster ends");
+            Check(core::grapheme::AdvanceClustersFrom(view, clusters[first], count, surrogates) ==
+                      expected,
+                  "AdvanceClustersFrom stops where the reference's cluster ends");
         }
     }
 
-    grapheme::Scanner scanner;
+    core::grapheme::Scanner scanner;
     std::size_t next = 0;  // the reference's next cluster
     for (std::size_t offset = 0, index = 0; offset < view.size(); ++index) {
         if (index == copyAfter) {
-            const grapheme::Scanner copy = scanner;
+            const core::grapheme::Scanner copy = scanner;
             scanner.Reset();
             scanner = copy;
         }
-        const std::size_t length = utf8::CharLength(view.substr(offset), surrogates);
+        const std::size_t length = base::utf8::CharLength(view.substr(offset), surrogates);
         const bool starts = clusters[next] == offset;
-        Check(scanner.StartsCluster(utf8::DecodeChar(view.substr(offset, length))) == starts,
+        Check(scanner.StartsCluster(base::utf8::DecodeChar(view.substr(offset, length))) == starts,
               "Scanner starts a cluster where the reference does");
         next += starts ? 1 : 0;
         offset += length;

@@ -41,13 +41,13 @@ void Check(bool condition, const char* what)
     }
 }
 
-std::string Reference(const std::vector<StreamInput>& inputs, std::int32_t position,
-                      std::string_view insertion, CharacterRule rule, LineFormat format)
+std::string Reference(const std::vector<tests::StreamInput>& inputs, std::int32_t position,
+                      std::string_view insertion, core::CharacterRule rule, core::LineFormat format)
 {
-    return ReferenceOutput(
+    return tests::ReferenceOutput(
         inputs, position, insertion, rule, format,
-        [rule](std::string_view content, std::size_t keep, utf8::Surrogates surrogates) {
-            return character_reference::InsertionPoint(content, keep, rule, surrogates);
+        [rule](std::string_view content, std::size_t keep, base::utf8::Surrogates surrogates) {
+            return tests::character_reference::InsertionPoint(content, keep, rule, surrogates);
         });
 }
 
@@ -58,13 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 6) {
         return 0;
     }
-    const CharacterRule rule = character_reference::RuleOf(data[0]);
-    const LineFormat format = (data[0] & 4) != 0 ? LineFormat::EditBox : LineFormat::TextFile;
+    const core::CharacterRule rule = tests::character_reference::RuleOf(data[0]);
+    const core::LineFormat format =
+        (data[0] & 4) != 0 ? core::LineFormat::EditBox : core::LineFormat::TextFile;
     const bool fromMemory = (data[0] & 8) != 0;
     const bool flushEach = (data[0] & 16) != 0;
     // Mostly small buffers, where lines run across many of them.
     const std::size_t bufferSize =
-        LineInserter::kMinBufferSize + (data[1] & 0x3F) * ((data[1] & 0x40) != 0 ? 61 : 1);
+        core::LineInserter::kMinBufferSize + (data[1] & 0x3F) * ((data[1] & 0x40) != 0 ? 61 : 1);
     const auto position16 = static_cast<std::int16_t>(data[2] | data[3] << 8);
     const std::int32_t position = position16 == std::numeric_limits<std::int16_t>::max()
                                       ? std::numeric_limits<std::int32_t>::max()
@@ -75,16 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest(reinterpret_cast<const char*>(data) + 6, size - 6);
     const std::string_view insertion = rest.substr(0, std::min<std::size_t>(data[5], rest.size()));
 
-    std::vector<StreamInput> inputs;
+    std::vector<tests::StreamInput> inputs;
     std::string_view texts = rest.substr(insertion.size());
     while (true) {
         const std::size_t end = texts.find(kSeparator);
-        StreamInput input{texts.substr(0, end)};
+        tests::StreamInput input{texts.substr(0, end)};
         if (random() % 5 == 0) {
             input.failAt = random() % (input.text.size() + 1);
         }
         if (random() % 3 == 0) {
-            input.surrogates = utf8::Surrogates::Accept;
+            input.surrogates = base::utf8::Surrogates::Accept;
         }
         inputs.push_back(input);
         if (end == std::string_view::npos) {
@@ -94,25 +95,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::string out;
-    AppendingSink sink(out);
-    LineInserter inserter(position, insertion, rule, format, sink, bufferSize);
+    core::AppendingSink sink(out);
+    core::LineInserter inserter(position, insertion, rule, format, sink, bufferSize);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const StreamInput& input = inputs[i];
+        const tests::StreamInput& input = inputs[i];
         if (fromMemory && input.failAt == kWhole) {
             inserter.Transform(input.text, input.surrogates);
         } else {
-            ChunkedSource source(input.text, input.failAt, [&random](std::size_t most) {
+            tests::ChunkedSource source(input.text, input.failAt, [&random](std::size_t most) {
                 return random() % 4 == 0 ? most : 1 + random() % most;
             });
             bool failed = false;
             try {
                 inserter.Transform(source, input.surrogates);
-            } catch (const ReadFailed&) {
+            } catch (const tests::ReadFailed&) {
                 failed = true;
             }
             Check(failed == (input.failAt != kWhole), "the source's failure, and only it, leaves");
             // All that the inputs gave is out, without a Flush by the caller.
-            const std::vector<StreamInput> done(inputs.data(), inputs.data() + i + 1);
+            const std::vector<tests::StreamInput> done(inputs.data(), inputs.data() + i + 1);
             Check(!failed || out == Reference(done, position, insertion, rule, format),
                   "a failed read leaves its input's lines written and flushed");
         }

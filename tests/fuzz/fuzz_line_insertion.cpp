@@ -39,12 +39,13 @@ struct Outcome {
 
 template <class Sink>
 Outcome RunInsertIntoLines(std::string_view text, std::string_view positionText,
-                           std::string_view insertion, CharacterRule rule, Sink makeSink)
+                           std::string_view insertion, core::CharacterRule rule, Sink makeSink)
 {
     Outcome outcome;
     try {
-        InsertIntoLines(CrLfLines(text), positionText, insertion, makeSink(outcome.lines), rule);
-    } catch (const EConvertError& e) {
+        core::InsertIntoLines(core::CrLfLines(text), positionText, insertion,
+                              makeSink(outcome.lines), rule);
+    } catch (const core::EConvertError& e) {
         outcome.error = e.Message();
     }
     return outcome;
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 6) {
         return 0;
     }
-    const CharacterRule rule = character_reference::RuleOf(data[0]);
+    const core::CharacterRule rule = tests::character_reference::RuleOf(data[0]);
     const bool positionFromInsertion = (data[0] & 4) != 0;
     const auto position = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
@@ -67,33 +68,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line = rest.substr(insertion.size());
 
     const std::vector<std::size_t> boundaries =
-        character_reference::CharacterOffsets(line, rule, utf8::Surrogates::Reject);
+        tests::character_reference::CharacterOffsets(line, rule, base::utf8::Surrogates::Reject);
     const std::int64_t keep = std::clamp<std::int64_t>(
         std::int64_t{position} - 1, 0, static_cast<std::int64_t>(boundaries.size() - 1));
     const std::size_t at = boundaries[static_cast<std::size_t>(keep)];
-    Check(InsertionOffset(line, position, rule) == at, "offset on the reference boundary");
+    Check(core::InsertionOffset(line, position, rule) == at, "offset on the reference boundary");
 
     std::string inserted(line);
-    InsertText(insertion, inserted, position, rule);
+    core::InsertText(insertion, inserted, position, rule);
     const std::string expected =
         std::string(line.substr(0, at)).append(insertion).append(line.substr(at));
     Check(inserted == expected, "InsertText keeps every byte around the insertion");
 
     const std::string positionText =
         positionFromInsertion ? std::string(insertion) : std::to_string(position);
-    Check(InsertIntoLine("", positionText, insertion, rule).empty(), "empty line unchanged");
+    Check(core::InsertIntoLine("", positionText, insertion, rule).empty(), "empty line unchanged");
 
     // The reference for a whole text: InsertIntoLine line by line, stopping at the first failure.
     Outcome reference;
     try {
-        for (const std::string_view each : Contents(PlainCrLfSplit(line))) {
-            reference.lines.push_back(InsertIntoLine(each, positionText, insertion, rule));
+        for (const std::string_view each : tests::Contents(tests::PlainCrLfSplit(line))) {
+            reference.lines.push_back(core::InsertIntoLine(each, positionText, insertion, rule));
         }
-    } catch (const EConvertError& e) {
+    } catch (const core::EConvertError& e) {
         reference.error = e.Message();
     }
     if (!positionFromInsertion && !line.empty()) {
-        Check(InsertIntoLine(line, positionText, insertion, rule) == expected,
+        Check(core::InsertIntoLine(line, positionText, insertion, rule) == expected,
               "InsertIntoLine agrees with InsertText");
     }
 
@@ -120,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out = "kept";
     std::string error;
     try {
-        InsertIntoCrLfText(line, positionText, insertion, out, rule);
-    } catch (const EConvertError& e) {
+        core::InsertIntoCrLfText(line, positionText, insertion, out, rule);
+    } catch (const core::EConvertError& e) {
         error = e.Message();
     }
     Check(out == joined && error == reference.error,

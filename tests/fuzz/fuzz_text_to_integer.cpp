@@ -91,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::optional<std::int32_t> expected = ReferenceValue(text);
     try {
-        const std::int32_t value = TextToInteger(text);
+        const std::int32_t value = core::TextToInteger(text);
         if (!expected) {
             Mismatch(text, "converted to " + std::to_string(value) + ", expected failure");
         }
         if (value != *expected) {
             Mismatch(text, std::to_string(value) + " instead of " + std::to_string(*expected));
         }
-    } catch (const EConvertError& e) {
+    } catch (const core::EConvertError& e) {
         if (expected) {
             Mismatch(text, "failed, expected " + std::to_string(*expected));
         }

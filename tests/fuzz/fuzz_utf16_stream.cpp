@@ -44,7 +44,7 @@ private:
     std::uint32_t state_;
 };
 
-class ChunkedSource : public ByteSource {
+class ChunkedSource : public core::ByteSource {
 public:
     ChunkedSource(std::string_view bytes, std::uint8_t seed) : bytes_(bytes), sizes_(seed) {}
 
@@ -61,7 +61,7 @@ private:
     Sizes sizes_;
 };
 
-class StringSink : public ByteSink {
+class StringSink : public core::ByteSink {
 public:
     void Write(std::string_view bytes) override
     {
@@ -79,20 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4) {
         return 0;
     }
-    const ByteOrder order = (data[0] & 1) != 0 ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+    const cli::ByteOrder order =
+        (data[0] & 1) != 0 ? cli::ByteOrder::BigEndian : cli::ByteOrder::LittleEndian;
     const std::string_view raw(reinterpret_cast<const char*>(data) + 4, size - 4);
 
     std::wstring units;
     for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
         const auto first = static_cast<unsigned char>(raw[i]);
         const auto second = static_cast<unsigned char>(raw[i + 1]);
-        units += static_cast<wchar_t>(order == ByteOrder::LittleEndian ? first | second << 8
-                                                                       : second | first << 8);
+        units += static_cast<wchar_t>(order == cli::ByteOrder::LittleEndian ? first | second << 8
+                                                                            : second | first << 8);
     }
     const std::string expected = base::ToUtf8(units);
 
     ChunkedSource source(raw, data[1]);
-    Utf16Decoder decoder(source, order);
+    cli::Utf16Decoder decoder(source, order);
     Sizes readSizes(data[2]);
     std::string decoded;
     std::vector<char> buffer(64);
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     StringSink sink;
-    Utf16Encoder encoder(sink, order);
+    cli::Utf16Encoder encoder(sink, order);
     Sizes writeSizes(data[3]);
     for (std::string_view rest = decoded; !rest.empty();) {
         const std::size_t piece = std::min(rest.size(), writeSizes.Next());

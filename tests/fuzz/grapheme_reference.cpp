@@ -4,12 +4,12 @@
 
 #include "core/grapheme.h"
 
-namespace grapheme_reference {
+namespace tests::grapheme_reference {
 
 namespace {
 
-using grapheme::Break;
-using grapheme::Properties;
+using core::grapheme::Break;
+using core::grapheme::Properties;
 
 bool IsOneOf(Break b, std::initializer_list<Break> set)
 {
@@ -84,7 +84,7 @@ std::vector<bool> ClusterStarts(const std::vector<char32_t>& codePoints)
     std::vector<Properties> properties;
     properties.reserve(codePoints.size());
     for (const char32_t c : codePoints) {
-        properties.push_back(grapheme::PropertiesOf(c));
+        properties.push_back(core::grapheme::PropertiesOf(c));
     }
     std::vector<bool> starts;
     for (std::size_t i = 0; i < properties.size(); ++i) {
@@ -93,13 +93,13 @@ std::vector<bool> ClusterStarts(const std::vector<char32_t>& codePoints)
     return starts;
 }
 
-std::vector<std::size_t> ClusterOffsets(std::string_view line, utf8::Surrogates surrogates)
+std::vector<std::size_t> ClusterOffsets(std::string_view line, base::utf8::Surrogates surrogates)
 {
     std::vector<char32_t> codePoints;
     std::vector<std::size_t> offsets;
     for (std::size_t offset = 0; offset < line.size();) {
-        const std::size_t length = utf8::CharLength(line.substr(offset), surrogates);
-        codePoints.push_back(utf8::DecodeChar(line.substr(offset, length)));
+        const std::size_t length = base::utf8::CharLength(line.substr(offset), surrogates);
+        codePoints.push_back(base::utf8::DecodeChar(line.substr(offset, length)));
         offsets.push_back(offset);
         offset += length;
     }
@@ -114,4 +114,4 @@ std::vector<std::size_t> ClusterOffsets(std::string_view line, utf8::Surrogates 
     return clusters;
 }
 
-}  // namespace grapheme_reference
+}  // namespace tests::grapheme_reference

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
 
 // The About window's controls in the order the window creates them.
 enum AboutControl {

@@ -14,7 +14,8 @@
 // system's accessibility proxy does so). Each box must carry its own label's caption.
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 struct NameRow {
     const char* name;

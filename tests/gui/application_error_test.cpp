@@ -15,7 +15,8 @@
 // a probe that runs the program's main routine with a form that fails.
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 struct FailureRow {
     const char* name;

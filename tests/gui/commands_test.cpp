@@ -13,7 +13,8 @@
 
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 const std::wstring kProcessed = L"Информация обработана";
 const std::wstring kCopied = L"Информация скопирована в буфер";

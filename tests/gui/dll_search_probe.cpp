@@ -10,12 +10,12 @@
 
 #include <string_view>
 
-#include "app/main_routine.h"
+#include "app/start_up.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR commandLine, int /*show*/)
 {
     if (std::wstring_view(commandLine) == L"restricted") {
-        shell::LoadDllsFromTheSystemDirectoryOnly();
+        app::LoadDllsFromTheSystemDirectoryOnly();
     }
     HMODULE planted = LoadLibraryW(L"planted.dll");
     if (planted != nullptr) {

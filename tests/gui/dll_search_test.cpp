@@ -16,7 +16,8 @@
 // loads a planted DLL by name, as the system does on a program's behalf.
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 struct SearchRow {
     const char* name;

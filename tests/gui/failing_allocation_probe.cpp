@@ -36,5 +36,5 @@ void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(me
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR commandLine, int /*show*/)
 {
     refusedFrom = static_cast<std::size_t>(std::wcstoull(commandLine, nullptr, 10));
-    return shell::MainRoutine(Form1, Form2);
+    return app::MainRoutine(ui::Form1, ui::Form2);
 }

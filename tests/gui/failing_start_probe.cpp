@@ -25,28 +25,11 @@ protected:
     TCreateParams CreateParams() const override { return {L"MorvelinNoSuchClass", 0, 0}; }
 };
 
-class TFormWithMissingControlClass : public toolkit::TForm {
-public:
-    TFormWithMissingControlClass()
-        : TForm({.className = L"TFormWithMissingControlClass",
-                 .caption = "Probe",
-                 .left = 100,
-                 .top = 100,
-                 .clientWidth = 200,
-                 .clientHeight = 100,
-                 .borderStyle = toolkit::TFormBorderStyle::bsSingle,
-                 .borderIcons = {}}),
-          Broken(*this)
-    {
-    }
-
-    TControlOfMissingClass Broken;
-};
-
-class TFormWithoutResources : public toolkit::TForm {
-public:
-    TFormWithoutResources()
-        : TForm({.className = L"TFormWithoutResources",
+// A small plain window; the two probes differ in what fails.
+class TProbeForm : public toolkit::TForm {
+protected:
+    explicit TProbeForm(const wchar_t* className)
+        : TForm({.className = className,
                  .caption = "Probe",
                  .left = 100,
                  .top = 100,
@@ -54,6 +37,20 @@ public:
                  .clientHeight = 100,
                  .borderStyle = toolkit::TFormBorderStyle::bsSingle,
                  .borderIcons = {}})
+    {
+    }
+};
+
+class TFormWithMissingControlClass : public TProbeForm {
+public:
+    TFormWithMissingControlClass() : TProbeForm(L"TFormWithMissingControlClass"), Broken(*this) {}
+
+    TControlOfMissingClass Broken;
+};
+
+class TFormWithoutResources : public TProbeForm {
+public:
+    TFormWithoutResources() : TProbeForm(L"TFormWithoutResources")
     {
         throw std::runtime_error("Нет ресурсов");
     }
@@ -65,8 +62,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
 {
     if (std::wstring_view(commandLine) == L"second") {
         TFormWithoutResources* second = nullptr;
-        return shell::MainRoutine(Form1, second);
+        return app::MainRoutine(ui::Form1, second);
     }
     TFormWithMissingControlClass* main = nullptr;
-    return shell::MainRoutine(main, Form2);
+    return app::MainRoutine(main, ui::Form2);
 }

@@ -13,7 +13,8 @@
 // loop's own handling of Tab and Enter reads the keyboard state, which only real input sets.
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 class Keyboard : public testing::Test {
 protected:

@@ -11,7 +11,8 @@
 
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 struct ControlRow {
     const char* name;

@@ -13,7 +13,8 @@
 // that refuses large allocations (failing_allocation_probe.cpp).
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 struct ShortageRow {
     const char* name;

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-namespace driver {
+namespace tests::driver {
 namespace {
 
 std::filesystem::path ToWindowsPath(const std::string& path)
@@ -546,4 +546,4 @@ ProgramCopy::~ProgramCopy()
     std::filesystem::remove_all(directory_, ignored);
 }
 
-}  // namespace driver
+}  // namespace tests::driver

@@ -15,7 +15,7 @@
 
 // Drives a running copy of the program from another process, the way a user would reach it:
 // through its windows, their messages, the keyboard, the mouse and the clipboard.
-namespace driver {
+namespace tests::driver {
 
 using namespace std::chrono_literals;
 
@@ -178,4 +178,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace driver
+}  // namespace tests::driver

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
 
 // Sets the screen density that programs started from now on see, and puts the old one back.
 class ScreenDensity {

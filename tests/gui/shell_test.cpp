@@ -12,7 +12,8 @@
 // The program as a whole: its title, how it starts, minimises, ends, and lives beside a copy.
 namespace {
 
-using namespace driver;
+using namespace tests::driver;
+using tests::RowName;
 
 struct TitleRow {
     const char* name;

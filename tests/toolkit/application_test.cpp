@@ -10,10 +10,12 @@
 
 #include "tests/toolkit/test_form.h"
 
+namespace toolkit {
+
 namespace {
 
-using toolkit_test::ControlRecord;
-using toolkit_test::TTestForm;
+using tests::ControlRecord;
+using tests::TTestForm;
 
 // The shell asks for a single-threaded apartment in the thread that calls ShellExecute. Once
 // one is set, asking for a multi-threaded one in the same thread is refused.
@@ -35,14 +37,14 @@ TEST(Application, HoldsASingleThreadedApartmentForItsLifetime)
 TEST(Application, DestroysEachFormsWindowBeforeTheObjectsOfItsControls)
 {
     ControlRecord record;
-    toolkit_test::nextRecord = &record;
+    tests::nextRecord = &record;
     {
         toolkit::TApplication application("Проверка", nullptr);
         TTestForm* form = nullptr;
         application.CreateForm(form);
         ASSERT_NE(form, nullptr);
         form->Show();
-        toolkit_test::PumpMessages();
+        tests::PumpMessages();
     }
     EXPECT_TRUE(record.destroyed);
     EXPECT_FALSE(record.formWindowAliveAtDestruction);
@@ -52,3 +54,5 @@ TEST(Application, DestroysEachFormsWindowBeforeTheObjectsOfItsControls)
 }
 
 }  // namespace
+
+}  // namespace toolkit

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace toolkit {
+
 namespace {
 
 TEST(BusyCursor, ShowsTheWaitCursorAndBringsBackThePreviousOneHoweverTheCommandEnds)
@@ -29,3 +31,5 @@ TEST(BusyCursor, ShowsTheWaitCursorAndBringsBackThePreviousOneHoweverTheCommandE
 }
 
 }  // namespace
+
+}  // namespace toolkit

@@ -11,17 +11,21 @@
 #include "tests/toolkit/test_form.h"
 #include "toolkit/application.h"
 
+namespace toolkit {
+
+using tests::RowName;
+
 namespace {
 
-using toolkit_test::ControlRecord;
-using toolkit_test::PumpMessages;
-using toolkit_test::TTestForm;
+using tests::ControlRecord;
+using tests::PumpMessages;
+using tests::TTestForm;
 
 class Form : public testing::Test {
 protected:
     void SetUp() override
     {
-        toolkit_test::nextRecord = &record_;
+        tests::nextRecord = &record_;
         application_.CreateForm(form_);
         ASSERT_NE(form_, nullptr);
         form_->Show();
@@ -106,3 +110,5 @@ INSTANTIATE_TEST_SUITE_P(Toolkit, SystemChange,
                          RowName());
 
 }  // namespace
+
+}  // namespace toolkit

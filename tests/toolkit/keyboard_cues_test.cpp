@@ -11,14 +11,18 @@
 #include "tests/toolkit/test_form.h"
 #include "toolkit/application.h"
 
+namespace toolkit {
+
+using tests::RowName;
+
 // Windows hides focus rectangles and mnemonics until the keyboard is used; the dialog manager
 // shows them at Tab (WM_CHANGEUISTATE to the top-level window) and at Alt. The toolkit handles
 // Tab itself, so it must do the same. Wine keeps no hidden state (it always shows the cues), so
 // this is seen here, in the messages the form receives, rather than on the screen.
 namespace {
 
-using toolkit_test::ControlRecord;
-using toolkit_test::TTestForm;
+using tests::ControlRecord;
+using tests::TTestForm;
 
 std::vector<WPARAM>* changes = nullptr;
 
@@ -46,7 +50,7 @@ TEST_P(KeyboardCues, KeyShowsThem)
 {
     const KeyRow& row = GetParam();
     ControlRecord record;
-    toolkit_test::nextRecord = &record;
+    tests::nextRecord = &record;
     std::vector<WPARAM> seen;
     changes = &seen;
     {
@@ -74,3 +78,5 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 }  // namespace
+
+}  // namespace toolkit

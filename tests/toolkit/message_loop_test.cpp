@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace toolkit {
+
 namespace {
 
 using toolkit::RunMessageLoop;
@@ -51,3 +53,5 @@ TEST(MessageLoop, FailureOfGetMessageIsReportedOnceAndEndsTheLoop)
 }
 
 }  // namespace
+
+}  // namespace toolkit

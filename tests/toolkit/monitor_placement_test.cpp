@@ -6,6 +6,10 @@
 
 #include "tests/table_rows.h"
 
+namespace toolkit {
+
+using tests::RowName;
+
 namespace {
 
 using toolkit::PlaceOnMonitor;
@@ -119,3 +123,5 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 }  // namespace
+
+}  // namespace toolkit

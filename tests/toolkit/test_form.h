@@ -10,7 +10,7 @@
 
 // A form of the toolkit made in the test's own process, with a control that records what it
 // receives and what it finds when its object goes.
-namespace toolkit_test {
+namespace tests {
 
 // What the recording control saw; outlives the control and its form.
 struct ControlRecord {
@@ -86,4 +86,4 @@ inline void PumpMessages(std::chrono::milliseconds duration = std::chrono::milli
     }
 }
 
-}  // namespace toolkit_test
+}  // namespace tests

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utf8.h"
+#include "core/code_points.h"
+
+namespace core {
 
 namespace {
 
@@ -13,25 +15,25 @@ using namespace std::string_view_literals;
 
 TEST(Utf8, CountsCodePointsAndInvalidBytes)
 {
-    EXPECT_EQ(utf8::CountChars(""), 0U);
-    EXPECT_EQ(utf8::CountChars("aя日😀"), 4U);
-    EXPECT_EQ(utf8::CountChars("e\xCC\x81"), 2U);
-    EXPECT_EQ(utf8::CountChars("\x80\xE2\x82\xFF"), 4U);
+    EXPECT_EQ(code_points::CountChars(""), 0U);
+    EXPECT_EQ(code_points::CountChars("aя日😀"), 4U);
+    EXPECT_EQ(code_points::CountChars("e\xCC\x81"), 2U);
+    EXPECT_EQ(code_points::CountChars("\x80\xE2\x82\xFF"), 4U);
 }
 
 TEST(Utf8, AdvancesWholeCharactersAndStopsAtTheEnd)
 {
-    EXPECT_EQ(utf8::AdvanceChars("aя日😀", 0), 0U);
-    EXPECT_EQ(utf8::AdvanceChars("aя日😀", 2), 3U);
-    EXPECT_EQ(utf8::AdvanceChars("aя日😀", 3), 6U);
-    EXPECT_EQ(utf8::AdvanceChars("aя日😀", 4), 10U);
-    EXPECT_EQ(utf8::AdvanceChars("aя日😀", 5), 10U);
-    EXPECT_EQ(utf8::AdvanceChars("\xE2\x82"
-                                 "a",
-                                 1),
+    EXPECT_EQ(code_points::AdvanceChars("aя日😀", 0), 0U);
+    EXPECT_EQ(code_points::AdvanceChars("aя日😀", 2), 3U);
+    EXPECT_EQ(code_points::AdvanceChars("aя日😀", 3), 6U);
+    EXPECT_EQ(code_points::AdvanceChars("aя日😀", 4), 10U);
+    EXPECT_EQ(code_points::AdvanceChars("aя日😀", 5), 10U);
+    EXPECT_EQ(code_points::AdvanceChars("\xE2\x82"
+                                        "a",
+                                        1),
               1U);
-    EXPECT_EQ(utf8::AdvanceChars("ab", static_cast<std::size_t>(-1)), 2U);
-    EXPECT_EQ(utf8::AdvanceChars("", 1), 0U);
+    EXPECT_EQ(code_points::AdvanceChars("ab", static_cast<std::size_t>(-1)), 2U);
+    EXPECT_EQ(code_points::AdvanceChars("", 1), 0U);
 }
 
 TEST(Utf8, IsAsciiLooksAtEachOfTheGivenBytesOnly)
@@ -39,14 +41,14 @@ TEST(Utf8, IsAsciiLooksAtEachOfTheGivenBytesOnly)
     for (std::size_t size = 0; size <= 8; ++size) {
         // Held exactly, with a byte beyond that is not ASCII, so that a read past them shows.
         std::vector<char> bytes(size, 'a');
-        EXPECT_TRUE(utf8::IsAscii(bytes.data(), size)) << size;
+        EXPECT_TRUE(code_points::IsAscii(bytes.data(), size)) << size;
         for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = '\x80';
-            EXPECT_FALSE(utf8::IsAscii(bytes.data(), size)) << size << ", byte " << i;
+            EXPECT_FALSE(code_points::IsAscii(bytes.data(), size)) << size << ", byte " << i;
             bytes[i] = 'a';
         }
         bytes.push_back('\xFF');
-        EXPECT_TRUE(utf8::IsAscii(bytes.data(), size)) << size;
+        EXPECT_TRUE(code_points::IsAscii(bytes.data(), size)) << size;
     }
 }
 
@@ -58,7 +60,7 @@ TEST(Utf8, AdvancesAsADecoderWhateverTheAsciiRunInFront)
     const auto decode = [](std::string_view s, std::size_t count) {
         std::size_t offset = 0;
         for (; count != 0 && offset < s.size(); --count) {
-            offset += utf8::CharLength(s.substr(offset));
+            offset += base::utf8::CharLength(s.substr(offset));
         }
         return offset;
     };
@@ -71,7 +73,7 @@ TEST(Utf8, AdvancesAsADecoderWhateverTheAsciiRunInFront)
                 const std::vector<char> exact(text.begin(), text.end());
                 const std::string_view view(exact.data(), exact.size());
                 for (std::size_t count = 0; count <= view.size() + 1; ++count) {
-                    ASSERT_EQ(utf8::AdvanceChars(view, count), decode(view, count))
+                    ASSERT_EQ(code_points::AdvanceChars(view, count), decode(view, count))
                         << testing::PrintToString(text) << ", " << count << " characters";
                 }
             }
@@ -80,3 +82,5 @@ TEST(Utf8, AdvancesAsADecoderWhateverTheAsciiRunInFront)
 }
 
 }  // namespace
+
+}  // namespace core

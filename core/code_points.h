@@ -10,12 +10,13 @@
 
 // Character counting over UTF-8 text. One character is one Unicode code point; a byte that does
 // not begin a well-formed UTF-8 sequence counts as one character of its own (see base/utf8.h).
-namespace utf8 {
+namespace core::code_points {
 
 // Byte offset just after the first `count` characters of s, or s.size() when s holds fewer.
-// `surrogates` as for CharLength.
-[[nodiscard]] inline std::size_t AdvanceChars(std::string_view s, std::size_t count,
-                                              Surrogates surrogates = Surrogates::Reject) noexcept;
+// `surrogates` as for base::utf8::CharLength.
+[[nodiscard]] inline std::size_t AdvanceChars(
+    std::string_view s, std::size_t count,
+    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject) noexcept;
 
 // Number of characters in s.
 [[nodiscard]] std::size_t CountChars(std::string_view s) noexcept;
@@ -24,7 +25,7 @@ namespace utf8 {
 // decoding loop behind AdvanceChars' ASCII run.
 [[nodiscard]] inline std::size_t AdvanceCharsFrom(std::string_view s, std::size_t offset,
                                                   std::size_t count,
-                                                  Surrogates surrogates) noexcept;
+                                                  base::utf8::Surrogates surrogates) noexcept;
 
 // Whether the `size` bytes at p, size <= 8, are all ASCII. Reads only those bytes, and branches
 // on `size` alone: in a loop over lines with one position the branches always go the same way,
@@ -49,7 +50,7 @@ namespace utf8 {
 // Inline because it runs once per line: positions mostly fall within a run of ASCII at the start
 // of a line, which takes a word compare rather than a call and a loop per character.
 inline std::size_t AdvanceChars(std::string_view s, std::size_t count,
-                                Surrogates surrogates) noexcept
+                                base::utf8::Surrogates surrogates) noexcept
 {
     // Every character takes at least one byte, so asking for as many characters as there are
     // bytes reaches the end: a position past the end of a long line costs nothing.
@@ -68,7 +69,7 @@ inline std::size_t AdvanceChars(std::string_view s, std::size_t count,
 }
 
 inline std::size_t AdvanceCharsFrom(std::string_view s, std::size_t offset, std::size_t count,
-                                    Surrogates surrogates) noexcept
+                                    base::utf8::Surrogates surrogates) noexcept
 {
     // As above, count >= the bytes left means the end.
     while (count != 0 && count < s.size() - offset) {
@@ -80,11 +81,11 @@ inline std::size_t AdvanceCharsFrom(std::string_view s, std::size_t offset, std:
                    (static_cast<unsigned char>(s[offset + 1]) & 0xC0) == 0x80) {
             offset += 2;
         } else {
-            offset += CharLength(s.substr(offset), surrogates);
+            offset += base::utf8::CharLength(s.substr(offset), surrogates);
         }
         --count;
     }
     return count == 0 ? offset : s.size();
 }
 
-}  // namespace utf8
+}  // namespace core::code_points
