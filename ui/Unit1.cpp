@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -62,6 +63,10 @@ void TForm1::Button1Click(TObject* /*Sender*/)
                                  core::CharacterRule::Clusters, base::utf8::Surrogates::Accept);
     } catch (const std::bad_alloc&) {
         throw;  // out of memory: both boxes keep what they had
+    } catch (const std::length_error&) {
+        // A result longer than a string can be, as a long insertion on a 32-bit system may make:
+        // that is running out of memory too, and the boxes keep what they had.
+        throw std::bad_alloc();
     } catch (...) {
         Memo2.SetText(std::move(output));  // the lines made before the failure
         throw;
