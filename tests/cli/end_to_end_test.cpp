@@ -467,7 +467,7 @@ TEST_F(EndToEndFilesTest, ReadOnlyDirectoryIsNamed)
 }
 
 // The new file is on disk before it takes the name, and the directory after: seen through
-// strace, where it is installed.
+// strace, which scripts/setup installs (without it, as when ctest runs alone, the test is skipped).
 TEST_F(EndToEndFilesTest, OutputFileIsSyncedBeforeAndAfterTheRename)
 {
     if (::access("/usr/bin/strace", X_OK) != 0) {
