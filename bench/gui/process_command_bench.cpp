@@ -32,10 +32,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf8.h"
 #include "base/wide_text.h"
 #include "bench/fixed_random.h"
 #include "core/line_insertion.h"
-#include "core/text_lines.h"
 #include "tests/gui/program_driver.h"
 #include "ui/interface_font.h"
 
@@ -460,10 +460,10 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
         std::string input;
         toUtf8s.push_back(TimeMs([&] { input = base::ToUtf8(work.input); }));
         std::string output;
+        // What the process command runs, by the same rule.
         inserts.push_back(TimeMs([&] {
-            core::InsertIntoLines(
-                core::CrLfLines(input), kPosition, kInsertion,
-                [&output](std::string_view line) { output.append(line).append("\r\n"); });
+            core::InsertIntoCrLfText(input, kPosition, kInsertion, output,
+                                     core::CharacterRule::Clusters, base::utf8::Surrogates::Accept);
         }));
         std::wstring wideOutput;
         toWides.push_back(TimeMs([&] { wideOutput = base::ToWide(output); }));
