@@ -20,9 +20,12 @@ constexpr std::uint8_t kControlValue = static_cast<std::uint8_t>(Break::Control)
     if (c >= 0x110000) {
         return kControlValue;  // base::utf8::kNotACodePoint among them
     }
-    const std::size_t block = kBreakBlockIndex[c >> kBreakBlockShift];
-    constexpr char32_t kMask = (char32_t{1} << kBreakBlockShift) - 1;
-    return kBreakBlocks[block << kBreakBlockShift | (c & kMask)];
+    constexpr char32_t kBlockMask = (char32_t{1} << kBreakBlockShift) - 1;
+    constexpr char32_t kChunkMask = (char32_t{1} << kBreakChunkShift) - 1;
+    const std::size_t chunk = kBreakChunkIndex[c >> (kBreakBlockShift + kBreakChunkShift)];
+    const std::size_t block =
+        kBreakChunks[chunk << kBreakChunkShift | ((c >> kBreakBlockShift) & kChunkMask)];
+    return kBreakBlocks[block << kBreakBlockShift | (c & kBlockMask)];
 }
 
 [[nodiscard]] constexpr std::uint16_t Bits(std::initializer_list<Break> breaks) noexcept
