@@ -44,6 +44,11 @@ if(MINGW)
   target_compile_options(morvelin_options INTERFACE
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/="
     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+  # Each function and datum in a section of its own, so that the linker leaves out of a Release
+  # program what nothing calls, much of it brought by the static C++ runtime.
+  target_compile_options(morvelin_options INTERFACE
+    $<$<CONFIG:Release,MinSizeRel>:-ffunction-sections -fdata-sections>)
+  target_link_options(morvelin_options INTERFACE $<$<CONFIG:Release,MinSizeRel>:-Wl,--gc-sections>)
   if(MORVELIN_DEBUG_INFO)
     target_compile_options(morvelin_options INTERFACE -g)
   else()
@@ -63,3 +68,11 @@ endif()
 if(MINGW AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_link_options(morvelin_options INTERFACE -Wl,--large-address-aware)
 endif()
+
+# The window code and the shell's text rules run once for a message or a command, never once for a
+# line of a list: they are built for size, the line insertion for speed.
+function(morvelin_optimize_for_size target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+  endif()
+endfunction()
