@@ -5,7 +5,8 @@ Every program must ask Windows for ASLR (DYNAMIC_BASE, with a relocation table t
 possible), DEP (NX_COMPAT), on 64-bit HIGH_ENTROPY_VA and on 32-bit LARGE_ADDRESS_AWARE; carry
 no link time stamp, no symbols and no debug sections (a .gnu_debuglink naming a separate file is
 allowed); import only from DLLs that come with Windows; and, with --version, carry that version
-in its version resource. Prints one line per program and exits 1 if any check fails.
+in its version resource; with --max-bytes NAME=N, the program named NAME must be no larger than N
+bytes. Prints one line per program and exits 1 if any check fails.
 
 Reads the files with the standard library only, so it runs wherever Python does.
 """
@@ -186,7 +187,7 @@ def expected_numbers(version: str):
     return tuple(parts + [0] * (4 - len(parts)))
 
 
-def problems(image: Image, arch: str, version) -> list:
+def problems(image: Image, arch: str, version, max_bytes=None) -> list:
     found = []
 
     def need(condition, message):
@@ -196,6 +197,8 @@ def problems(image: Image, arch: str, version) -> list:
     need(image.machine == MACHINES[arch], f"machine {image.machine:#x} is not {arch}")
     need(image.magic == OPTIONAL_MAGIC[arch], f"optional header {image.magic:#x} is not {arch}")
     need(image.timestamp == 0, f"link time stamp {image.timestamp} is not 0")
+    need(max_bytes is None or len(image.data) <= max_bytes,
+         f"{len(image.data):,} bytes, more than {max_bytes or 0:,}")
     dll = image.dll_characteristics
     need(dll & DLL_DYNAMIC_BASE, "no DYNAMIC_BASE (ASLR)")
     need(dll & DLL_NX_COMPAT, "no NX_COMPAT (DEP)")
@@ -230,14 +233,22 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--arch", choices=sorted(MACHINES), required=True)
     parser.add_argument("--version", help="the version the version resource must carry")
+    parser.add_argument("--max-bytes", action="append", default=[], metavar="NAME=N",
+                        help="the largest size of the program whose file name is NAME")
     parser.add_argument("programs", nargs="+", type=Path)
     args = parser.parse_args()
+    limits = {}
+    for limit in args.max_bytes:
+        name, _, size = limit.rpartition("=")
+        if not name or not size.isdigit():
+            parser.error(f"--max-bytes {limit!r} is not NAME=N")
+        limits[name] = int(size)
 
     failed = False
     for program in args.programs:
         data = program.read_bytes()
         try:
-            found = problems(Image(data), args.arch, args.version)
+            found = problems(Image(data), args.arch, args.version, limits.get(program.name))
         except (PeError, struct.error, ValueError, UnicodeDecodeError) as error:
             found = [f"unreadable: {error}"]
         if found:

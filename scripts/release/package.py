@@ -25,6 +25,8 @@ CHECK_PE = Path(__file__).resolve().parent / "check_pe.py"
 ROOT = Path(__file__).resolve().parents[2]
 TRIPLES = {"win64": "x86_64-w64-mingw32", "win32": "i686-w64-mingw32"}
 PROGRAMS = (("Morvelin", "app/Morvelin.exe"), ("morvelin-cli", "cli/morvelin-cli.exe"))
+# The window program's size limit, as tests/release checks it on the builds the tests run.
+MAX_WINDOW_PROGRAM_BYTES = 400_000
 GUIDE = ROOT / "docs/guide/README.txt.in"
 LICENSE = ROOT / "LICENSE"
 BOM = b"\xef\xbb\xbf"
@@ -100,7 +102,7 @@ def main() -> int:
             shipped.append(exe)
         checked = subprocess.run(
             [sys.executable, str(CHECK_PE), "--arch", target, "--version", version,
-             *map(str, shipped)])
+             "--max-bytes", f"Morvelin.exe={MAX_WINDOW_PROGRAM_BYTES}", *map(str, shipped)])
         if checked.returncode != 0:
             print(f"package: {target}: the programs fail the PE checks", file=sys.stderr)
             return 1

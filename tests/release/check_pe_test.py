@@ -97,11 +97,18 @@ ROWS = [
 
 
 class CheckPeTest(unittest.TestCase):
-    def problems(self, data, version=None):
-        return check_pe.problems(check_pe.Image(bytes(data)), ARGS.arch, version or ARGS.version)
+    def problems(self, data, version=None, max_bytes=None):
+        return check_pe.problems(check_pe.Image(bytes(data)), ARGS.arch, version or ARGS.version,
+                                 max_bytes)
 
     def test_built_program_passes(self):
         self.assertEqual(self.problems(ARGS.program.read_bytes()), [])
+
+    def test_a_program_larger_than_its_limit_is_named(self):
+        data = ARGS.program.read_bytes()
+        self.assertEqual(self.problems(data, max_bytes=len(data)), [])
+        self.assertEqual(self.problems(data, max_bytes=len(data) - 1),
+                         [f"{len(data):,} bytes, more than {len(data) - 1:,}"])
 
     def test_each_fault_is_named(self):
         rows = list(ROWS)
