@@ -122,7 +122,6 @@ private:
     // Writes the rest of a line counted on from an earlier buffer: `content` up to its break,
     // then `lineBreak`.
     void FinishCountedLine(std::string_view content, std::string_view lineBreak);
-    void EndLine();
 
     void Write(std::string_view bytes);
     void WriteLineBreakOwed();

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/core/median_reporter.h"
+#include "bench/core/medians.h"
 #include "bench/core/word_lines.h"
 #include "core/code_points.h"
 #include "core/grapheme.h"
@@ -95,28 +95,21 @@ int main(int argc, char** argv)
     for (const Dataset& data : datasets) {
         for (const std::size_t count : counts) {
             for (const auto& [ruleName, function] : rules) {
-                benchmark::RegisterBenchmark(
-                    CaseName(data, count, ruleName).c_str(),
+                bench::RegisterCase(
+                    CaseName(data, count, ruleName),
                     [&data, count, function = function](benchmark::State& state) {
                         function(state, data, count);
-                    })
-                    ->MinTime(0.1)
-                    ->Repetitions(kRepetitions)
-                    ->ReportAggregatesOnly(true)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                    },
+                    kRepetitions);
             }
         }
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    const auto run = bench::RunForMedians(argc, argv);
+    if (!run) {
         return 1;
     }
-    std::map<std::string, double> medians;
-    bench::MedianReporter reporter(medians);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const std::map<std::string, double>& medians = *run;
 
     std::printf("\n%-36s %16s %16s %12s\n", "1,000,000 lines", "AdvanceChars ms",
                 "AdvanceClusters ms", "x chars");

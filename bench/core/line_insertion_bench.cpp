@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/core/median_reporter.h"
+#include "bench/core/medians.h"
 #include "bench/core/word_lines.h"
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
@@ -141,25 +141,18 @@ int main(int argc, char** argv)
         {"LineInserter, text file in pieces, clusters", Insert<Output::kStream>}};
     for (const Dataset& data : datasets) {
         for (const auto& [caseName, function] : cases) {
-            benchmark::RegisterBenchmark(
-                (data.name + ": " + caseName).c_str(),
-                [&data, function = function](benchmark::State& state) { function(state, data); })
-                ->MinTime(0.1)
-                ->Repetitions(kRepetitions)
-                ->ReportAggregatesOnly(true)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            bench::RegisterCase(
+                data.name + ": " + caseName,
+                [&data, function = function](benchmark::State& state) { function(state, data); },
+                kRepetitions);
         }
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    const auto run = bench::RunForMedians(argc, argv);
+    if (!run) {
         return 1;
     }
-    std::map<std::string, double> medians;
-    bench::MedianReporter reporter(medians);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const std::map<std::string, double>& medians = *run;
 
     std::printf("\n%-64s %10s %9s %9s\n", "case (1,000,000 lines, position 3, insertion -)",
                 "median ms", "MB/s", "x memcpy");

@@ -87,8 +87,8 @@ def main() -> int:
     staging = args.dist / ".staging"
     shutil.rmtree(staging, ignore_errors=True)
     zips = []
-    for spec in args.builds:
-        target, build = spec.split("=", 1)
+    for target_and_build in args.builds:
+        target, build = target_and_build.split("=", 1)
         build = Path(build)
         version = project_version(build)
         stem = f"Morvelin-{version}-{target}"
