@@ -56,6 +56,14 @@ if(MINGW)
   endif()
 endif()
 
+# The linker's map beside a shipped program: the release reads from it which runtime libraries
+# the linker put into the program, and ships their notices with it.
+function(morvelin_link_map target)
+  if(MINGW)
+    target_link_options(${target} PRIVATE "-Wl,-Map=$<TARGET_FILE:${target}>.map")
+  endif()
+endfunction()
+
 # Tests are built for every configuration but registered only where this host can run them:
 # natively, or under Wine for the Windows builds.
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)

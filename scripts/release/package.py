@@ -4,7 +4,8 @@
 For each target: takes Morvelin.exe and morvelin-cli.exe from its build folder, moves their debug
 information into files of their own beside the zips (each program keeps a .gnu_debuglink to
 its file), checks the PE headers of what ships, and writes Morvelin-<version>-<target>.zip with
-the two programs, the user guide and the licence. Then writes SHA256SUMS for the zips.
+the two programs, the user guide, the licence and the notices of the runtime libraries linked
+into the programs (from the linker's map beside each). Then writes SHA256SUMS for the zips.
 
 Everything that ends up in the output is a function of the sources and SOURCE_DATE_EPOCH: the
 entries of a zip are in a fixed order, with the commit's time and fixed permissions.
@@ -20,6 +21,8 @@ import sys
 import time
 import zipfile
 from pathlib import Path
+
+import third_party_notices
 
 CHECK_PE = Path(__file__).resolve().parent / "check_pe.py"
 ROOT = Path(__file__).resolve().parents[2]
@@ -107,9 +110,17 @@ def main() -> int:
             print(f"package: {target}: the programs fail the PE checks", file=sys.stderr)
             return 1
 
+        maps = {Path(built).name: build / f"{built}.map" for _, built in PROGRAMS}
+        try:
+            notices = third_party_notices.notices_text(version, maps)
+        except (OSError, third_party_notices.NoticeError) as error:
+            print(f"package: {target}: third-party notices: {error}", file=sys.stderr)
+            return 1
+
         guide = windows_text(GUIDE.read_bytes().replace(b"@VERSION@", version.encode()))
         files = [(exe.name, exe.read_bytes()) for exe in shipped]
-        files += [("README.txt", guide), ("LICENSE.txt", windows_text(LICENSE.read_bytes()))]
+        files += [("README.txt", guide), ("LICENSE.txt", windows_text(LICENSE.read_bytes())),
+                  ("THIRD-PARTY-NOTICES.txt", windows_text(notices.encode()))]
         archive = args.dist / f"{stem}.zip"
         write_zip(archive, files, epoch)
         zips.append(archive)
