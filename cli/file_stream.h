@@ -60,9 +60,10 @@ void GuardStandardStreams();
 [[nodiscard]] bool StandardOutputIsConsole();
 
 // The file names a FILE argument stands for. Windows shells leave * and ? to the program: there
-// they are matched against the names in the argument's last component, directories left out,
-// in the order of the names; a pattern that matches nothing is an IoError naming it. Elsewhere
-// the shell has expanded them already, and the argument is its only name.
+// they are matched against the names in the argument's last component, directories and hidden
+// and system files left out, in the order Explorer shows them (cli/wildcards_windows.h); a
+// pattern that matches nothing is an IoError naming it. Elsewhere the shell has expanded them
+// already, and the argument is its only name.
 [[nodiscard]] std::vector<std::string> ExpandFileArgument(const std::string& argument);
 
 }  // namespace cli

@@ -286,39 +286,6 @@ private:
     }
 }
 
-// Windows' own wildcard match of FindFirstFileW also matches the short 8.3 names (*.txt finds
-// "notes.txt1" as NOTES~1.TXT); the names are matched again, as they are shown, with this.
-[[nodiscard]] bool Matches(std::wstring_view pattern, std::wstring_view name)
-{
-    std::wstring upperPattern(pattern);
-    std::wstring upperName(name);
-    CharUpperBuffW(upperPattern.data(), static_cast<DWORD>(upperPattern.size()));
-    CharUpperBuffW(upperName.data(), static_cast<DWORD>(upperName.size()));
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t star = std::wstring::npos;
-    std::size_t resume = 0;
-    while (n < upperName.size()) {
-        if (p < upperPattern.size() &&
-            (upperPattern[p] == L'?' || upperPattern[p] == upperName[n])) {
-            ++p;
-            ++n;
-        } else if (p < upperPattern.size() && upperPattern[p] == L'*') {
-            star = p++;
-            resume = n;
-        } else if (star != std::wstring::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < upperPattern.size() && upperPattern[p] == L'*') {
-        ++p;
-    }
-    return p == upperPattern.size();
-}
-
 }  // namespace
 
 std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
@@ -405,45 +372,5 @@ core::ByteSink& StandardError()
 bool StandardInputIsConsole() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
 
 bool StandardOutputIsConsole() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
-
-std::vector<std::string> ExpandFileArgument(const std::string& argument)
-{
-    if (argument.find_first_of("*?") == std::string::npos) {
-        return {argument};
-    }
-    const std::wstring pattern = base::ToWide(argument);
-    const std::wstring directory = DirectoryPrefix(pattern);
-    const std::wstring_view namePattern = std::wstring_view(pattern).substr(directory.size());
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-    std::vector<std::wstring> names;
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                Matches(namePattern, found.cFileName)) {
-                names.emplace_back(found.cFileName);
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
-        throw IoError(Failure("cannot open", Quoted(argument), error));
-    }
-    if (names.empty()) {
-        throw IoError("no file matches " + Quoted(argument));
-    }
-    // As a person reads a listing: letters in either case together, then by case.
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        const int folded = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                static_cast<int>(b.size()), TRUE);
-        return folded != CSTR_EQUAL ? folded == CSTR_LESS_THAN : a < b;
-    });
-    std::vector<std::string> expanded;
-    expanded.reserve(names.size());
-    for (const std::wstring& each : names) {
-        expanded.push_back(base::ToUtf8(directory + each));
-    }
-    return expanded;
-}
 
 }  // namespace cli

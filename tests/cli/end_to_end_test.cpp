@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -300,6 +301,41 @@ TEST(EndToEndConsoleTest, OutputToConsoleIsText)
         const ConsoleOutcome outcome = RunOnConsole(kProgram, arguments, L"", 866);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_TRUE(outcome.screen.starts_with("пЖривет\nмЖир\n")) << outcome.screen;
+    }
+}
+
+// As dir and Explorer: * and *.* take every file, with an extension or without, but hidden and
+// system ones, which are read when named; letters in either case; numbers by their value.
+TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
+{
+    const TempDir streams;
+    const TempDir files;
+    for (const char* name : {"README", "file10.txt", "file2.txt", "Список.txt", "desktop.ini",
+                             "Thumbs.db", "hidden.txt", "system.txt"}) {
+        files.Write(name, std::string(name) + "\n");
+    }
+    const auto hide = [&](const char* name, DWORD attributes) {
+        ASSERT_TRUE(SetFileAttributesW(base::ToWide(files.Path(name)).c_str(), attributes));
+    };
+    hide("desktop.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    hide("Thumbs.db", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    hide("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    hide("system.txt", FILE_ATTRIBUTE_SYSTEM);
+    const std::string dir = files.Path("");
+    const std::string all = "file2.txt\nfile10.txt\nREADME\nСписок.txt\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+        {{dir + "*"}, all},
+        {{dir + "*.*"}, all},
+        {{dir + "readme.*", dir + "FILE?.TXT", dir + "сПИСОК.*"},
+         "README\nfile2.txt\nСписок.txt\n"},
+        {{dir + "desktop.ini", dir + "Thumbs.db"}, "desktop.ini\nThumbs.db\n"},
+    };
+    for (const auto& [patterns, expected] : rows) {
+        std::vector<std::string> arguments = {"-p", "1", "-i", ""};
+        arguments.insert(arguments.end(), patterns.begin(), patterns.end());
+        const ProcessOutcome outcome = RunProcess(kProgram, arguments, "", streams);
+        EXPECT_EQ(outcome.status, 0) << patterns.front() << ": " << outcome.error;
+        EXPECT_EQ(outcome.output, expected) << patterns.front();
     }
 }
 
