@@ -8,6 +8,7 @@
 #include "base/system_error.h"
 #include "base/wide_text.h"
 #include "cli/console_windows.h"
+#include "cli/long_path.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -290,7 +291,7 @@ private:
 
 std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
 {
-    const HANDLE handle = CreateFileW(base::ToWide(name).c_str(), GENERIC_READ,
+    const HANDLE handle = CreateFileW(ExtendedLengthPath(base::ToWide(name)).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -304,7 +305,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
     if (name.empty()) {
         throw IoError(Failure("cannot write", Quoted(name), ERROR_INVALID_NAME));
     }
-    const std::wstring wide = base::ToWide(name);
+    const std::wstring wide = ExtendedLengthPath(base::ToWide(name));
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw IoError("cannot write " + Quoted(name) + ": it is a directory");

@@ -10,6 +10,7 @@
 #include "base/system_error.h"
 #include "base/wide_text.h"
 #include "cli/file_stream.h"
+#include "cli/long_path.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -104,8 +105,9 @@ std::vector<std::string> ExpandFileArgument(const std::string& argument)
     // Every name in the directory, each matched here: the system's own matching would also take
     // a name whose short 8.3 form matches (*.txt would find "notes.txt1" as NOTES~1.TXT).
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileExW((directory + L"*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search =
+        FindFirstFileExW(ExtendedLengthPath(directory + L"*").c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {

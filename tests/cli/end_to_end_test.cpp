@@ -187,6 +187,25 @@ TEST_F(EndToEndFilesTest, LongestOutputName)
     EXPECT_EQ(files_.Read(name), "a|b\n");
 }
 
+// Paths longer than the 260 characters of MAX_PATH, which Windows takes only in the \\?\ form
+// unless long paths are enabled: read from and written to.
+TEST_F(EndToEndFilesTest, PathsLongerThanMaxPath)
+{
+    std::string folder;
+    for (const char letter : {'a', 'b', 'c'}) {
+        folder += std::string(90, letter) + "/";
+        files_.MakeDirectory(folder);
+    }
+    files_.Write(folder + "in.txt", "ab\n");
+    const std::string output = files_.Path(folder + "out.txt");
+    ASSERT_GT(output.size(), 300u);
+    const ProcessOutcome outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", output, files_.Path(folder + "in.txt")},
+                   "", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(files_.Read(folder + "out.txt"), "a|b\n");
+}
+
 // An interrupt while -o writes its temporary file removes it and leaves the target alone. The
 // program is stopped mid-way through an input that has not ended: its temporary file is there
 // and holds part of the output.
