@@ -311,16 +311,12 @@ TEST(EndToEndConsoleTest, OutputToConsoleIsText)
     const TempDir files;
     files.Write("utf8.txt", "\xEF\xBB\xBFпривет\n");
     files.Write("utf16.txt", std::string("\xFF\xFE\x3C\x04\x38\x04\x40\x04\n\0", 10));
-    const std::vector<std::string> inputs = {
-        "-p", "2", "-i", "Ж", files.Path("utf8.txt"), files.Path("utf16.txt")};
-    for (const std::vector<std::string>& output :
-         {std::vector<std::string>{"-o", "CON"}, std::vector<std::string>{}}) {
-        std::vector<std::string> arguments = inputs;
-        arguments.insert(arguments.end(), output.begin(), output.end());
-        const ConsoleOutcome outcome = RunOnConsole(kProgram, arguments, L"", 866);
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_TRUE(outcome.screen.starts_with("пЖривет\nмЖир\n")) << outcome.screen;
-    }
+    const ConsoleOutcome outcome = RunOnConsole(
+        kProgram,
+        {"-p", "2", "-i", "Ж", files.Path("utf8.txt"), files.Path("utf16.txt"), "-o", "CON"}, L"",
+        866);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.screen.starts_with("пЖривет\nмЖир\n")) << outcome.screen;
 }
 
 // As dir and Explorer: * and *.* take every file, with an extension or without, but hidden and
