@@ -26,7 +26,8 @@ namespace cli {
 // SIGHUP; Ctrl+C, Ctrl+Break, closing the console) while the temporary file exists.
 //
 // Anything else (a device, a FIFO, a pipe, a file named through a descriptor such as
-// /dev/stdout or /dev/fd/N) is opened as the shell's `>` opens it and written straight through.
+// /dev/stdout or /dev/fd/N) is opened as the shell's `>` opens it and written straight through;
+// a Windows console (CON) is written as text, as standard output on a console is.
 //
 // A directory, or a name that cannot be written to, fails in Open(), before any input is read.
 class OutputFile : public core::ByteSink {
@@ -35,6 +36,10 @@ public:
 
     // Whether what is written reaches the target at once rather than all at once at the end.
     [[nodiscard]] virtual bool WritesThrough() const noexcept = 0;
+
+    // Whether it is a console, which takes text (UTF-8) as standard output on a console does
+    // (see StandardOutputIsConsole) rather than the bytes of the files: on Windows only.
+    [[nodiscard]] virtual bool IsConsole() const noexcept { return false; }
 
     virtual void Commit() = 0;
 };
@@ -55,9 +60,10 @@ void GuardStandardStreams();
 [[nodiscard]] bool StandardOutputIsConsole();
 
 // The file names a FILE argument stands for. Windows shells leave * and ? to the program: there
-// they are matched against the names in the argument's last component, directories left out,
-// in the order of the names; a pattern that matches nothing is an IoError naming it. Elsewhere
-// the shell has expanded them already, and the argument is its only name.
+// they are matched against the names in the argument's last component, directories and hidden
+// and system files left out, in the order Explorer shows them (cli/wildcards_windows.h); a
+// pattern that matches nothing is an IoError naming it. Elsewhere the shell has expanded them
+// already, and the argument is its only name.
 [[nodiscard]] std::vector<std::string> ExpandFileArgument(const std::string& argument);
 
 }  // namespace cli

@@ -373,7 +373,7 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             rule = core::CharacterRule::Bytes;
         }
         core::LineInserter inserter(position, insertion, rule, core::LineFormat::TextFile, router);
-        const Run run{commandLine,     streams,  file == nullptr && streams.outputIsConsole,
+        const Run run{commandLine,     streams,  file ? file->IsConsole() : streams.outputIsConsole,
                       insertionIsUtf8, inserter, router};
 
         int status = kExitSuccess;

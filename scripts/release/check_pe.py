@@ -4,9 +4,11 @@
 Every program must ask Windows for ASLR (DYNAMIC_BASE, with a relocation table to make it
 possible), DEP (NX_COMPAT), on 64-bit HIGH_ENTROPY_VA and on 32-bit LARGE_ADDRESS_AWARE; carry
 no link time stamp, no symbols and no debug sections (a .gnu_debuglink naming a separate file is
-allowed); import only from DLLs that come with Windows; and, with --version, carry that version
-in its version resource; with --max-bytes NAME=N, the program named NAME must be no larger than N
-bytes. Prints one line per program and exits 1 if any check fails.
+allowed); import only from DLLs that come with Windows; carry a manifest that runs it as the user
+who starts it (asInvoker) and names every Windows it is made for; and, with --version, carry that
+version in its version resource; with --max-bytes NAME=N, the program named NAME must be no
+larger than N bytes; with --long-paths NAME, the manifest of the program named NAME must declare
+it long-path aware. Prints one line per program and exits 1 if any check fails.
 
 Reads the files with the standard library only, so it runs wherever Python does.
 """
@@ -14,6 +16,7 @@ Reads the files with the standard library only, so it runs wherever Python does.
 import argparse
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 MACHINES = {"win64": 0x8664, "win32": 0x014C}
@@ -27,6 +30,20 @@ DLL_NX_COMPAT = 0x0100
 
 DIR_IMPORT, DIR_RESOURCE, DIR_BASERELOC, DIR_DEBUG, DIR_DELAY_IMPORT = 1, 2, 5, 6, 13
 RT_VERSION = 16
+RT_MANIFEST = 24
+
+# The Windows versions both manifests name, by the identifiers Microsoft gave them: without one,
+# that Windows runs the program as made for an older one.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 
 # DLLs that every supported Windows (7 and later) has in its system folder. The programs link
 # their C and C++ runtimes statically, so msvcrt.dll, Windows' own C runtime, is the only one.
@@ -117,8 +134,8 @@ class Image:
                 at += 32
         return names
 
-    def version_info(self):
-        """The version resource's fixed file and product versions and its string values."""
+    def resource(self, kind: int):
+        """The bytes of the first resource of that type, or None."""
         rva, size = self.directories[DIR_RESOURCE]
         if not size:
             return None
@@ -131,15 +148,20 @@ class Image:
                 yield ident, target
 
         for ident, target in entries(root):
-            if ident != RT_VERSION:
+            if ident != kind:
                 continue
             node = target
             while node & 0x80000000:  # down the first name and the first language
                 node = next(entries(root + (node & 0x7FFFFFFF)))[1]
             data_rva, data_size = struct.unpack_from("<II", self.data, root + node)
             at = self.offset(data_rva)
-            return parse_version_block(self.data[at:at + data_size])
+            return self.data[at:at + data_size]
         return None
+
+    def version_info(self):
+        """The version resource's fixed file and product versions and its string values."""
+        block = self.resource(RT_VERSION)
+        return None if block is None else parse_version_block(block)
 
 
 def parse_version_block(block: bytes):
@@ -182,12 +204,34 @@ def parse_version_block(block: bytes):
     return numbers(file_ms, file_ls), numbers(product_ms, product_ls), strings
 
 
+def manifest_problems(manifest, long_paths: bool) -> list:
+    if manifest is None:
+        return ["no manifest"]
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError as error:
+        return [f"the manifest is no XML: {error}"]
+    found = []
+    levels = [e.get("level") for e in root.iter(ASM_V3 + "requestedExecutionLevel")]
+    if levels != ["asInvoker"]:
+        found.append(f"requested execution level {levels} is not ['asInvoker']")
+    named = {e.get("Id", "").lower() for e in root.iter(COMPATIBILITY + "supportedOS")}
+    missing = [name for guid, name in SUPPORTED_OS.items() if guid not in named]
+    if missing:
+        found.append("the manifest does not name Windows " + ", ".join(missing))
+    aware = [(e.text or "").strip().lower()
+             for e in root.iter(WINDOWS_SETTINGS_2016 + "longPathAware")]
+    if long_paths and aware != ["true"]:
+        found.append("the manifest does not declare longPathAware")
+    return found
+
+
 def expected_numbers(version: str):
     parts = [int(p) for p in version.split(".")]
     return tuple(parts + [0] * (4 - len(parts)))
 
 
-def problems(image: Image, arch: str, version, max_bytes=None) -> list:
+def problems(image: Image, arch: str, version, max_bytes=None, long_paths=False) -> list:
     found = []
 
     def need(condition, message):
@@ -214,6 +258,7 @@ def problems(image: Image, arch: str, version, max_bytes=None) -> list:
     need(not image.directories[DIR_DEBUG][1], "a debug directory")
     foreign = sorted({n for n in image.imported_dlls() if n.lower() not in SYSTEM_DLLS})
     need(not foreign, "imports from DLLs that are not Windows' own: " + " ".join(foreign))
+    found += manifest_problems(image.resource(RT_MANIFEST), long_paths)
     if version is not None:
         info = image.version_info()
         if info is None:
@@ -235,6 +280,8 @@ def main() -> int:
     parser.add_argument("--version", help="the version the version resource must carry")
     parser.add_argument("--max-bytes", action="append", default=[], metavar="NAME=N",
                         help="the largest size of the program whose file name is NAME")
+    parser.add_argument("--long-paths", action="append", default=[], metavar="NAME",
+                        help="a program, by file name, that must be long-path aware")
     parser.add_argument("programs", nargs="+", type=Path)
     args = parser.parse_args()
     limits = {}
@@ -248,7 +295,8 @@ def main() -> int:
     for program in args.programs:
         data = program.read_bytes()
         try:
-            found = problems(Image(data), args.arch, args.version, limits.get(program.name))
+            found = problems(Image(data), args.arch, args.version, limits.get(program.name),
+                             program.name in args.long_paths)
         except (PeError, struct.error, ValueError, UnicodeDecodeError) as error:
             found = [f"unreadable: {error}"]
         if found:

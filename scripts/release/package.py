@@ -105,7 +105,8 @@ def main() -> int:
             shipped.append(exe)
         checked = subprocess.run(
             [sys.executable, str(CHECK_PE), "--arch", target, "--version", version,
-             "--max-bytes", f"Morvelin.exe={MAX_WINDOW_PROGRAM_BYTES}", *map(str, shipped)])
+             "--max-bytes", f"Morvelin.exe={MAX_WINDOW_PROGRAM_BYTES}",
+             "--long-paths", "morvelin-cli.exe", *map(str, shipped)])
         if checked.returncode != 0:
             print(f"package: {target}: the programs fail the PE checks", file=sys.stderr)
             return 1

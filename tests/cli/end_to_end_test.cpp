@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,25 @@ TEST_F(EndToEndFilesTest, LongestOutputName)
     EXPECT_EQ(files_.Read(name), "a|b\n");
 }
 
+// Paths longer than the 260 characters of MAX_PATH, which Windows takes only in the \\?\ form
+// unless long paths are enabled: read from and written to.
+TEST_F(EndToEndFilesTest, PathsLongerThanMaxPath)
+{
+    std::string folder;
+    for (const char letter : {'a', 'b', 'c'}) {
+        folder += std::string(90, letter) + "/";
+        files_.MakeDirectory(folder);
+    }
+    files_.Write(folder + "in.txt", "ab\n");
+    const std::string output = files_.Path(folder + "out.txt");
+    ASSERT_GT(output.size(), 300u);
+    const ProcessOutcome outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", output, files_.Path(folder + "in.txt")},
+                   "", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(files_.Read(folder + "out.txt"), "a|b\n");
+}
+
 // An interrupt while -o writes its temporary file removes it and leaves the target alone. The
 // program is stopped mid-way through an input that has not ended: its temporary file is there
 // and holds part of the output.
@@ -282,6 +302,56 @@ TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.output, "*c\n");
     EXPECT_EQ(none.error, "morvelin-cli: no file matches '" + dir + "*.csv'\n");
+}
+
+// -o CON is the console, written as text as standard output on a console is; and no
+// byte-order mark of a file shows there as a character.
+TEST(EndToEndConsoleTest, OutputToConsoleIsText)
+{
+    const TempDir files;
+    files.Write("utf8.txt", "\xEF\xBB\xBFпривет\n");
+    files.Write("utf16.txt", std::string("\xFF\xFE\x3C\x04\x38\x04\x40\x04\n\0", 10));
+    const ConsoleOutcome outcome = RunOnConsole(
+        kProgram,
+        {"-p", "2", "-i", "Ж", files.Path("utf8.txt"), files.Path("utf16.txt"), "-o", "CON"}, L"",
+        866);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.screen.starts_with("пЖривет\nмЖир\n")) << outcome.screen;
+}
+
+// As dir and Explorer: * and *.* take every file, with an extension or without, but hidden and
+// system ones, which are read when named; letters in either case; numbers by their value.
+TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
+{
+    const TempDir streams;
+    const TempDir files;
+    for (const char* name : {"README", "file10.txt", "file2.txt", "Список.txt", "desktop.ini",
+                             "Thumbs.db", "hidden.txt", "system.txt"}) {
+        files.Write(name, std::string(name) + "\n");
+    }
+    const auto hide = [&](const char* name, DWORD attributes) {
+        ASSERT_TRUE(SetFileAttributesW(base::ToWide(files.Path(name)).c_str(), attributes));
+    };
+    hide("desktop.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    hide("Thumbs.db", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    hide("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    hide("system.txt", FILE_ATTRIBUTE_SYSTEM);
+    const std::string dir = files.Path("");
+    const std::string all = "file2.txt\nfile10.txt\nREADME\nСписок.txt\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+        {{dir + "*"}, all},
+        {{dir + "*.*"}, all},
+        {{dir + "readme.*", dir + "FILE?.TXT", dir + "сПИСОК.*"},
+         "README\nfile2.txt\nСписок.txt\n"},
+        {{dir + "desktop.ini", dir + "Thumbs.db"}, "desktop.ini\nThumbs.db\n"},
+    };
+    for (const auto& [patterns, expected] : rows) {
+        std::vector<std::string> arguments = {"-p", "1", "-i", ""};
+        arguments.insert(arguments.end(), patterns.begin(), patterns.end());
+        const ProcessOutcome outcome = RunProcess(kProgram, arguments, "", streams);
+        EXPECT_EQ(outcome.status, 0) << patterns.front() << ": " << outcome.error;
+        EXPECT_EQ(outcome.output, expected) << patterns.front();
+    }
 }
 
 #else

@@ -85,6 +85,27 @@ def rename_import(old, new):
     return apply
 
 
+def retype_resource(old, new):
+    # The resource stays, under a type Windows does not look for.
+    def apply(data):
+        image = check_pe.Image(bytes(data))
+        root = image.offset(image.directories[check_pe.DIR_RESOURCE][0])
+        named, numbered = struct.unpack_from("<HH", data, root + 12)
+        for i in range(named + numbered):
+            at = root + 16 + 8 * i
+            if struct.unpack_from("<I", data, at)[0] == old:
+                set_u32(data, at, new)
+    return apply
+
+
+def replace_bytes(old, new):
+    # The same length, so that the resource's size stays right.
+    def apply(data):
+        at = bytes(data).index(old)
+        data[at:at + len(old)] = new.ljust(len(old))
+    return apply
+
+
 ROWS = [
     ("NoDynamicBase", clear_dll_flag(check_pe.DLL_DYNAMIC_BASE), "no DYNAMIC_BASE"),
     ("NoNxCompat", clear_dll_flag(check_pe.DLL_NX_COMPAT), "no NX_COMPAT"),
@@ -93,6 +114,12 @@ ROWS = [
     ("Symbols", add_symbols, "42 symbols"),
     ("DebugSection", rename_section(".CRT", ".debug_x"), "debug sections .debug_x"),
     ("ForeignDll", rename_import("msvcrt.dll", "libgcc.dll"), "not Windows' own: libgcc.dll"),
+    ("NoManifest", retype_resource(check_pe.RT_MANIFEST, 0x7F00), "no manifest"),
+    ("Elevated", replace_bytes(b'asInvoker" uiAccess="false"', b'highestAvailable"'),
+     "requested execution level ['highestAvailable']"),
+    ("OlderWindowsOnly", replace_bytes(b"8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",
+                                       b"00000000-bfb3-4fe8-b9a5-48fd50a15a9a"),
+     "does not name Windows 10 and 11"),
 ]
 
 
@@ -126,6 +153,12 @@ class CheckPeTest(unittest.TestCase):
                 found = self.problems(data)
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(expected, found[0])
+
+    def test_a_program_that_must_take_long_paths_is_named(self):
+        # The window program's manifest has no longPathAware.
+        image = check_pe.Image(ARGS.program.read_bytes())
+        found = check_pe.problems(image, ARGS.arch, ARGS.version, long_paths=True)
+        self.assertEqual(found, ["the manifest does not declare longPathAware"])
 
     def test_other_version_is_named(self):
         found = self.problems(ARGS.program.read_bytes(), version="9.8.7")
