@@ -392,6 +392,12 @@ std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
     if (fd < 0) {
         throw IoError(Failure("cannot open", Quoted(name), errno));
     }
+    // A directory opens, and only its first read would fail.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throw IoError(Failure("cannot open", Quoted(name), EISDIR));
+    }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return std::make_unique<FdSource>(fd, Quoted(name), true);
 }

@@ -424,11 +424,19 @@ private:
 
 std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
 {
-    const HANDLE handle = CreateFileW(base::ToWide(name).c_str(), GENERIC_READ,
+    const std::wstring wide = base::ToWide(name);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw IoError(Failure("cannot open", Quoted(name), GetLastError()));
+        const DWORD error = GetLastError();
+        // Windows refuses a directory as "Access denied", which would send the user looking at
+        // its permissions.
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            throw IoError("cannot open " + Quoted(name) + ": it is a directory");
+        }
+        throw IoError(Failure("cannot open", Quoted(name), error));
     }
     return std::make_unique<HandleSource>(handle, Quoted(name), true);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command_line.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/temp_dir.h"
 #include "tests/table_rows.h"
@@ -92,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, EndToEndTest, testing::Values(
            "morvelin-cli: unknown option '-ж'\n"
            "Try 'morvelin-cli --help' for more information.\n"},
     RunRow{"Version", {"--version"}, "", 0, "morvelin-cli 1.0\n", ""},
+    RunRow{"HelpAsWindowsAsksForIt", {"-p", "1", "/?"}, "", 0, std::string(HelpText()), ""},
     // A character is what a reader sees as one: the text lands after whole clusters.
     RunRow{"Clusters", {"-p", "2", "-i", "-"},
            "и\u0306ог\nе\u0308ж\r\ne\u0301te\n🇷🇺🇫🇷\n👨\u200D👩\u200D👧x\n👍🏽x\n1\uFE0F\u20E3x\n"

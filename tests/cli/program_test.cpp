@@ -297,10 +297,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest, testing::Values(
 
 TEST(ProgramTest, HelpAndVersionNeedNothingElse)
 {
-    for (const char* help : {"--help", "-h"}) {
+    for (const char* help : {"--help", "-h", "/?"}) {
         const Outcome outcome = RunCli({help, "--unknown"});
-        EXPECT_EQ(outcome.status, kExitSuccess);
-        EXPECT_TRUE(outcome.output.starts_with("Usage: morvelin-cli -p POSITION -i TEXT"));
+        EXPECT_EQ(outcome.status, kExitSuccess) << help;
+        EXPECT_TRUE(outcome.output.starts_with("Usage: morvelin-cli -p POSITION -i TEXT")) << help;
         EXPECT_EQ(outcome.error, "");
     }
     const Outcome outcome = RunCli({"--version"});
@@ -335,6 +335,20 @@ TEST_F(ProgramFilesTest, FileThatCannotBeReadIsNamed)
 #ifndef _WIN32
     const Outcome outcome = RunCli({"-p", "1", "-i", "X", dir_.Path("\x1B]0;x\a\xD0.txt")});
     EXPECT_NE(outcome.error.find("\\033]0;x\\007\\xD0.txt': "), std::string::npos) << outcome.error;
+#endif
+}
+
+// As -o says of one: the system's words where it has them.
+TEST_F(ProgramFilesTest, FolderAsInputIsNamedAsOne)
+{
+    dir_.MakeDirectory("folder");
+    const std::string folder = dir_.Path("folder");
+    const Outcome outcome = RunCli({"-p", "1", "-i", "X", folder});
+    EXPECT_EQ(outcome.status, kExitIoError);
+#ifdef _WIN32
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot open '" + folder + "': it is a directory\n");
+#else
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot open '" + folder + "': Is a directory\n");
 #endif
 }
 
