@@ -237,6 +237,30 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
                                     "UTF-8");
         }
 
+        // Every pattern is expanded before anything is created, so that none can take in the
+        // temporary file of -o. A pattern that fails is reported where it stands.
+        struct Input {
+            std::string name;
+            std::optional<std::string> failure;
+        };
+        std::vector<Input> inputs;
+        for (const std::string& argument : commandLine.inputFiles) {
+            if (argument == "-") {
+                inputs.push_back({argument, std::nullopt});
+                continue;
+            }
+            try {
+                for (std::string& name : ExpandFileArgument(argument)) {
+                    inputs.push_back({std::move(name), std::nullopt});
+                }
+            } catch (const IoError& e) {
+                inputs.push_back({argument, e.Message()});
+            }
+        }
+        if (commandLine.inputFiles.empty()) {
+            inputs.push_back({"-", std::nullopt});
+        }
+
         // Opened before any input is read, so that an output that cannot be written fails first.
         std::unique_ptr<OutputFile> file;
         if (commandLine.outputFile && *commandLine.outputFile != "-") {
@@ -262,28 +286,11 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             status = kExitIoError;
             return goOnPastFailures;
         };
-        std::vector<std::string> inputs = commandLine.inputFiles;
-        if (inputs.empty()) {
-            inputs.emplace_back("-");
-        }
-        for (const std::string& input : inputs) {
-            std::vector<std::string> names{input};
-            if (input != "-") {
-                try {
-                    names = ExpandFileArgument(input);
-                } catch (const IoError& e) {
-                    if (!failed(e.Message())) {
-                        return status;
-                    }
-                    continue;
-                }
-            }
-            for (const std::string& name : names) {
-                if (const std::optional<std::string> failure = TransformFile(run, name)) {
-                    if (!failed(*failure)) {
-                        return status;
-                    }
-                }
+        for (const Input& input : inputs) {
+            const std::optional<std::string> failure =
+                input.failure ? input.failure : TransformFile(run, input.name);
+            if (failure && !failed(*failure)) {
+                return status;
             }
         }
         router.Finish();

@@ -286,6 +286,24 @@ TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
     EXPECT_EQ(none.error, "morvelin-cli: no file matches '" + dir + "*.csv'\n");
 }
 
+// -o makes its temporary file in the folder the patterns name: no pattern takes it in.
+TEST(EndToEndWildcardTest, PatternsNeverTakeInTheTemporaryFile)
+{
+    const TempDir streams;
+    const TempDir files;
+    files.Write("a.txt", "a\n");
+    files.Write("b.dat", "b\n");
+    const std::string dir = files.Path("");
+    for (const char* pattern : {"*.*", "*"}) {
+        const ProcessOutcome outcome = RunProcess(
+            kProgram, {"-p", "1", "-i", "X", dir + pattern, "-o", dir + "all.txt"}, "", streams);
+        EXPECT_EQ(outcome.status, 0) << pattern << ": " << outcome.error;
+        EXPECT_EQ(files.Read("all.txt"), "Xa\nXb\n") << pattern;
+        EXPECT_EQ(files.Names(), (std::set<std::string>{"a.txt", "all.txt", "b.dat"})) << pattern;
+        std::filesystem::remove(std::filesystem::u8path(files.Path("all.txt")));
+    }
+}
+
 #else
 
 // The standard descriptors a program may be started without: their numbers go to no file.
