@@ -68,6 +68,8 @@ public:
         }
     }
 
+    [[nodiscard]] HANDLE Handle() const noexcept { return handle_; }
+
     std::size_t Read(std::span<char> buffer) override
     {
         if (IsMissing(handle_)) {
@@ -95,6 +97,8 @@ private:
 class HandleSink : public core::ByteSink {
 public:
     HandleSink(HANDLE handle, std::string what) : handle_(handle), what_(std::move(what)) {}
+
+    [[nodiscard]] HANDLE Handle() const noexcept { return handle_; }
 
     void Write(std::string_view bytes) override { WriteAll(handle_, bytes, what_); }
 
@@ -439,6 +443,30 @@ std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
         throw IoError(Failure("cannot open", Quoted(name), error));
     }
     return std::make_unique<HandleSource>(handle, Quoted(name), true);
+}
+
+bool InputIsOutput(core::ByteSource& input, core::ByteSink& output)
+{
+    const auto* source = dynamic_cast<const HandleSource*>(&input);
+    const auto* sink = dynamic_cast<const HandleSink*>(&output);
+    BY_HANDLE_FILE_INFORMATION in{};
+    BY_HANDLE_FILE_INFORMATION out{};
+    if (source == nullptr || sink == nullptr || GetFileType(sink->Handle()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(source->Handle(), &in) ||
+        !GetFileInformationByHandle(sink->Handle(), &out)) {
+        return false;
+    }
+    if ((out.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        in.dwVolumeSerialNumber != out.dwVolumeSerialNumber ||
+        in.nFileIndexHigh != out.nFileIndexHigh || in.nFileIndexLow != out.nFileIndexLow) {
+        return false;
+    }
+    LARGE_INTEGER at{};
+    if (!SetFilePointerEx(source->Handle(), LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+        return false;
+    }
+    const auto size = static_cast<ULONGLONG>(in.nFileSizeHigh) << 32 | in.nFileSizeLow;
+    return static_cast<ULONGLONG>(at.QuadPart) < size;
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)

@@ -120,11 +120,19 @@ private:
 struct Run {
     const CommandLine& commandLine;
     const StandardStreams& streams;
+    // Whether the output is standard output, which may be an input's own file.
+    bool toStandardOutput;
     // Whether what is written is UTF-8 text for a console rather than bytes.
     bool outputIsConsole;
     bool insertionIsUtf8;
     OutputRouter& router;
 };
+
+// An input as messages name it.
+[[nodiscard]] std::string Named(const std::string& name)
+{
+    return name == "-" ? "standard input" : Quoted(name);
+}
 
 // Transforms one input; returns the message of its failure, if it has one. A failure to write
 // the output is thrown: nothing more can be done then.
@@ -139,6 +147,9 @@ struct Run {
             return e.Message();
         }
         raw = opened.get();
+    }
+    if (run.toStandardOutput && InputIsOutput(*raw, run.streams.output)) {
+        return "cannot read " + Named(name) + ": input file is output file";
     }
     ReadFailureCatcher source(*raw);
     const Encoding encoding = run.commandLine.encoding;
@@ -176,7 +187,7 @@ struct Run {
         MarkDetector detector(source);
         if (const std::optional<ByteOrder> order = detector.Mark()) {
             if (!run.insertionIsUtf8) {
-                return "cannot insert into " + (name == "-" ? "standard input" : Quoted(name)) +
+                return "cannot insert into " + Named(name) +
                        ": it is UTF-16, and the insertion text is not UTF-8";
             }
             run.router.TransformUtf16(detector, *order, run.outputIsConsole);
@@ -276,7 +287,8 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             rule = core::CharacterRule::Bytes;
         }
         OutputRouter router(file ? *file : streams.output, position, insertion, rule);
-        const Run run{commandLine, streams, file == nullptr && streams.outputIsConsole,
+        const Run run{commandLine,     streams,
+                      file == nullptr, file == nullptr && streams.outputIsConsole,
                       insertionIsUtf8, router};
 
         int status = kExitSuccess;

@@ -159,6 +159,23 @@ TEST_F(EndToEndFilesTest, StandardOutputGoesOnPastAMissingFile)
         << outcome.error;
 }
 
+// An input that is the file standard output writes would be fed what is written, without end:
+// it is refused as cat refuses it, and the other inputs are read. Here the input is the file the
+// test gave the program for standard output, which holds the first file's lines by then.
+TEST_F(EndToEndFilesTest, InputThatIsStandardOutputIsRefused)
+{
+    files_.Write("a.txt", "a\n");
+    files_.Write("b.txt", "b\n");
+    const std::string output = streams_.Path("child-stdout");
+    const ProcessOutcome outcome = RunProcess(
+        kProgram, {"-p", "1", "-i", "> ", files_.Path("a.txt"), output, files_.Path("b.txt")}, "",
+        streams_);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "> a\n> b\n");
+    EXPECT_EQ(outcome.error,
+              "morvelin-cli: cannot read '" + output + "': input file is output file\n");
+}
+
 // Several hard links to one file: the one named is replaced by a new file, and the others keep
 // the old content, as with sed -i.
 TEST_F(EndToEndFilesTest, HardLinksAreDetached)
@@ -334,6 +351,51 @@ TEST_F(EndToEndFilesTest, ClosedStandardStreams)
     EXPECT_EQ(noError.status, 1);
     EXPECT_EQ(read, "Xprecious\nXprecious\n");
 }
+
+struct SelfFeedRow {
+    const char* name;
+    // A shell command run with $0 the program, $1 the file and $2 another input.
+    const char* command;
+    bool fileIsStandardInput;
+    // The file afterwards: what the other input gave, where the redirection put it.
+    std::string file;
+};
+
+void PrintTo(const SelfFeedRow& row, std::ostream* out) { *out << row.name; }
+
+class EndToEndSelfFeedTest : public testing::TestWithParam<SelfFeedRow> {
+protected:
+    TempDir streams_;
+    TempDir files_;
+};
+
+// Standard output redirected into a file the program reads: that input is refused, whatever
+// the redirection, while bytes of it are left to read; the others go on.
+TEST_P(EndToEndSelfFeedTest, RefusesInputThatIsOutput)
+{
+    const SelfFeedRow& row = GetParam();
+    files_.Write("g.txt", "g\n");
+    files_.Write("other.txt", "o\n");
+    const std::string g = files_.Path("g.txt");
+    const ProcessOutcome outcome = RunProcess(
+        "/bin/bash", {"-c", row.command, kProgram, g, files_.Path("other.txt")}, "", streams_);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot read " +
+                                 (row.fileIsStandardInput ? "standard input" : "'" + g + "'") +
+                                 ": input file is output file\n");
+    EXPECT_EQ(files_.Read("g.txt"), row.file);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Redirections, EndToEndSelfFeedTest, testing::Values(
+    SelfFeedRow{"Appended", R"("$0" -p 1 -i '> ' "$1" "$2" >> "$1")", false, "g\n> o\n"},
+    SelfFeedRow{"StandardInputAppended", R"("$0" -p 1 -i '> ' - "$2" < "$1" >> "$1")", true,
+                "g\n> o\n"},
+    // Written from the start, each line longer than it was would overrun what is still to read.
+    SelfFeedRow{"ReadWriteFromStart", R"("$0" -p 1 -i '> ' "$1" "$2" 1<> "$1")", false,
+                "> o\n"}),
+    RowName());
+// clang-format on
 
 struct StatusOf {
     explicit StatusOf(const std::string& path) { valid = ::lstat(path.c_str(), &status) == 0; }
