@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,35 +146,27 @@ TEST_F(EndToEndFilesTest, OutputFileIsAllOrNothing)
     EXPECT_EQ(files_.Read("out.txt"), "a|b\nc|d\ne|f\n");
 }
 
-TEST_F(EndToEndFilesTest, StandardOutputGoesOnPastAMissingFile)
+// Standard output goes on past an input that fails: one that is missing, and one that is the
+// file standard output writes, which would be fed what is written without end and is refused as
+// cat refuses it. That one is the file the test gives the program for standard output, which
+// holds the first file's line by the time it is opened.
+TEST_F(EndToEndFilesTest, StandardOutputGoesOnPastInputsThatFail)
 {
     files_.Write("a.txt", "a");
     files_.Write("b.txt", "b\n");
     const std::string missing = files_.Path("missing.txt");
-    const ProcessOutcome outcome = RunProcess(
-        kProgram, {"-p", "1", "-i", "> ", files_.Path("a.txt"), missing, files_.Path("b.txt")}, "",
-        streams_);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.output, "> a\n> b\n");
-    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot open '" + missing + "': "))
-        << outcome.error;
-}
-
-// An input that is the file standard output writes would be fed what is written, without end:
-// it is refused as cat refuses it, and the other inputs are read. Here the input is the file the
-// test gave the program for standard output, which holds the first file's lines by then.
-TEST_F(EndToEndFilesTest, InputThatIsStandardOutputIsRefused)
-{
-    files_.Write("a.txt", "a\n");
-    files_.Write("b.txt", "b\n");
     const std::string output = streams_.Path("child-stdout");
-    const ProcessOutcome outcome = RunProcess(
-        kProgram, {"-p", "1", "-i", "> ", files_.Path("a.txt"), output, files_.Path("b.txt")}, "",
-        streams_);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.output, "> a\n> b\n");
-    EXPECT_EQ(outcome.error,
-              "morvelin-cli: cannot read '" + output + "': input file is output file\n");
+    const std::pair<std::string, std::string> failures[] = {
+        {missing, "cannot open '" + missing + "': "},
+        {output, "cannot read '" + output + "': input file is output file\n"}};
+    for (const auto& [input, message] : failures) {
+        const ProcessOutcome outcome = RunProcess(
+            kProgram, {"-p", "1", "-i", "> ", files_.Path("a.txt"), input, files_.Path("b.txt")},
+            "", streams_);
+        EXPECT_EQ(outcome.status, 1) << input;
+        EXPECT_EQ(outcome.output, "> a\n> b\n") << input;
+        EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: " + message)) << outcome.error;
+    }
 }
 
 // Several hard links to one file: the one named is replaced by a new file, and the others keep
