@@ -91,6 +91,11 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments)
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
+        // How every Windows program is asked for its help; no one means a file by it.
+        if (!optionsEnded && argument == "/?") {
+            result.command = Command::ShowHelp;
+            return result;
+        }
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             result.inputFiles.emplace_back(argument);
             continue;

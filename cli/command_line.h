@@ -39,8 +39,9 @@ public:
 };
 
 // Reads the arguments that follow the program's name, UTF-8 on every system. Options may come
-// before, between and after the files; "--" ends them. --help and --version take effect where
-// they stand, before any later argument is looked at. Throws UsageError.
+// before, between and after the files; "--" ends them. --help (or /?, as on Windows) and
+// --version take effect where they stand, before any later argument is looked at. Throws
+// UsageError.
 [[nodiscard]] CommandLine ParseCommandLine(std::span<const std::string> arguments);
 
 [[nodiscard]] std::string_view HelpText() noexcept;

@@ -14,6 +14,12 @@ namespace cli {
 
 [[nodiscard]] std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name);
 
+// Whether `input` (opened by OpenInputFile, or StandardInput) is the file `output` (StandardOutput)
+// writes, with bytes yet to read: what is written would be read again, and again, without end
+// (`morvelin-cli ... list.txt >> list.txt`). As cat tells it: one regular file, the same device
+// and inode (on Windows volume and file index), the input not at its end. Anything else is not.
+[[nodiscard]] bool InputIsOutput(core::ByteSource& input, core::ByteSink& output);
+
 // What -o writes to.
 //
 // A regular file, named directly or through symbolic links, is written under a short temporary

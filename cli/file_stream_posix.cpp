@@ -68,6 +68,8 @@ public:
         }
     }
 
+    [[nodiscard]] int Descriptor() const noexcept { return fd_; }
+
     std::size_t Read(std::span<char> buffer) override
     {
         if (fd_ <= STDERR_FILENO && g_closedAtStart[static_cast<std::size_t>(fd_)]) {
@@ -93,6 +95,8 @@ private:
 class FdSink : public core::ByteSink {
 public:
     FdSink(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
+
+    [[nodiscard]] int Descriptor() const noexcept { return fd_; }
 
     void Write(std::string_view bytes) override
     {
@@ -392,8 +396,31 @@ std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
     if (fd < 0) {
         throw IoError(Failure("cannot open", Quoted(name), errno));
     }
+    // A directory opens, and only its first read would fail.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throw IoError(Failure("cannot open", Quoted(name), EISDIR));
+    }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return std::make_unique<FdSource>(fd, Quoted(name), true);
+}
+
+bool InputIsOutput(core::ByteSource& input, core::ByteSink& output)
+{
+    const auto* source = dynamic_cast<const FdSource*>(&input);
+    const auto* sink = dynamic_cast<const FdSink*>(&output);
+    struct stat in {};
+    struct stat out {};
+    if (source == nullptr || sink == nullptr || ::fstat(source->Descriptor(), &in) != 0 ||
+        ::fstat(sink->Descriptor(), &out) != 0) {
+        return false;
+    }
+    if (!S_ISREG(out.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) {
+        return false;
+    }
+    const off_t at = ::lseek(source->Descriptor(), 0, SEEK_CUR);
+    return at >= 0 && at < in.st_size;
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)

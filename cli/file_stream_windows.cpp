@@ -63,6 +63,8 @@ public:
         }
     }
 
+    [[nodiscard]] HANDLE Handle() const noexcept { return handle_; }
+
     std::size_t Read(std::span<char> buffer) override
     {
         if (IsMissing(handle_)) {
@@ -90,6 +92,8 @@ private:
 class HandleSink : public core::ByteSink {
 public:
     HandleSink(HANDLE handle, std::string what) : handle_(handle), what_(std::move(what)) {}
+
+    [[nodiscard]] HANDLE Handle() const noexcept { return handle_; }
 
     void Write(std::string_view bytes) override { WriteAll(handle_, bytes, what_); }
 
@@ -291,13 +295,45 @@ private:
 
 std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
 {
-    const HANDLE handle = CreateFileW(ExtendedLengthPath(base::ToWide(name)).c_str(), GENERIC_READ,
+    const std::wstring path = ExtendedLengthPath(base::ToWide(name));
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw IoError(Failure("cannot open", Quoted(name), GetLastError()));
+        const DWORD error = GetLastError();
+        // Windows refuses a directory as "Access denied", which would send the user looking at
+        // its permissions.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            throw IoError("cannot open " + Quoted(name) + ": it is a directory");
+        }
+        throw IoError(Failure("cannot open", Quoted(name), error));
     }
     return std::make_unique<HandleSource>(handle, Quoted(name), true);
+}
+
+bool InputIsOutput(core::ByteSource& input, core::ByteSink& output)
+{
+    const auto* source = dynamic_cast<const HandleSource*>(&input);
+    const auto* sink = dynamic_cast<const HandleSink*>(&output);
+    BY_HANDLE_FILE_INFORMATION in{};
+    BY_HANDLE_FILE_INFORMATION out{};
+    if (source == nullptr || sink == nullptr || GetFileType(sink->Handle()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(source->Handle(), &in) ||
+        !GetFileInformationByHandle(sink->Handle(), &out)) {
+        return false;
+    }
+    if ((out.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        in.dwVolumeSerialNumber != out.dwVolumeSerialNumber ||
+        in.nFileIndexHigh != out.nFileIndexHigh || in.nFileIndexLow != out.nFileIndexLow) {
+        return false;
+    }
+    LARGE_INTEGER at{};
+    if (!SetFilePointerEx(source->Handle(), LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+        return false;
+    }
+    const auto size = static_cast<ULONGLONG>(in.nFileSizeHigh) << 32 | in.nFileSizeLow;
+    return static_cast<ULONGLONG>(at.QuadPart) < size;
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)

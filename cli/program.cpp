@@ -12,9 +12,9 @@
 #include "cli/command_line.h"
 #include "cli/cp1251.h"
 #include "cli/file_stream.h"
+#include "cli/output_router.h"
 #include "cli/shown_text.h"
 #include "cli/utf16_stream.h"
-#include "core/line_inserter.h"
 #include "core/line_insertion.h"
 
 namespace cli {
@@ -117,126 +117,21 @@ private:
     std::size_t handedOut_ = 0;
 };
 
-class Cp1251ToText : public core::ByteSink {
-public:
-    explicit Cp1251ToText(core::ByteSink& text) : text_(text) {}
-
-    void Write(std::string_view bytes) override { text_.Write(cp1251::ToUtf8(bytes)); }
-
-private:
-    core::ByteSink& text_;
-};
-
-// How one file's lines are written: as the inserter gives them, or in another encoding.
-enum class OutputForm { AsIs, Utf16Le, Utf16Be, Cp1251ToText };
-
-// Between the inserter and the output: each file comes out in its own encoding, the way cat
-// puts files together. The line break the inserter adds after a file that ended without one
-// ends that file's last line, so it goes out in that file's encoding, not the next one's: it is
-// the first thing the inserter writes once the next file has content, a CR LF or an LF.
-class OutputRouter : public core::ByteSink {
-public:
-    explicit OutputRouter(core::ByteSink& output)
-        : output_(output),
-          little_(output, ByteOrder::LittleEndian),
-          big_(output, ByteOrder::BigEndian),
-          cp1251_(output)
-    {
-    }
-
-    void BeginFile(OutputForm form)
-    {
-        current_ = &SinkFor(form);
-        diverting_ = openLine_ != nullptr && openLine_ != current_ ? Divert::Break : Divert::None;
-    }
-
-    // Writes out what the encoders hold; call after the inserter's Flush.
-    void EndFile()
-    {
-        little_.Finish();
-        big_.Finish();
-    }
-
-    // Bytes that are no text, written as they are after all that came before.
-    void WriteRaw(std::string_view bytes)
-    {
-        EndFile();
-        output_.Write(bytes);
-    }
-
-    void Write(std::string_view bytes) override
-    {
-        while (diverting_ != Divert::None && !bytes.empty()) {
-            if (diverting_ == Divert::Break && bytes.front() == '\r') {
-                openLine_->Write("\r");
-                bytes.remove_prefix(1);
-                diverting_ = Divert::LineFeed;
-                continue;
-            }
-            if (bytes.front() == '\n') {
-                openLine_->Write("\n");
-                bytes.remove_prefix(1);
-            }
-            diverting_ = Divert::None;
-            EndFile();
-        }
-        if (!bytes.empty()) {
-            current_->Write(bytes);
-            openLine_ = bytes.back() == '\n' ? nullptr : current_;
-        }
-    }
-
-private:
-    enum class Divert { None, Break, LineFeed };
-
-    core::ByteSink& SinkFor(OutputForm form)
-    {
-        switch (form) {
-        case OutputForm::Utf16Le:
-            return little_;
-        case OutputForm::Utf16Be:
-            return big_;
-        case OutputForm::Cp1251ToText:
-            return cp1251_;
-        case OutputForm::AsIs:
-            break;
-        }
-        return output_;
-    }
-
-    core::ByteSink& output_;
-    Utf16Encoder little_;
-    Utf16Encoder big_;
-    Cp1251ToText cp1251_;
-    core::ByteSink* current_ = &output_;
-    // The sink of the file whose last line is still open, if there is one.
-    core::ByteSink* openLine_ = nullptr;
-    Divert diverting_ = Divert::None;
-};
-
 struct Run {
     const CommandLine& commandLine;
     const StandardStreams& streams;
+    // Whether the output is standard output, which may be an input's own file.
+    bool toStandardOutput;
     // Whether what is written is UTF-8 text for a console rather than bytes.
     bool outputIsConsole;
     bool insertionIsUtf8;
-    core::LineInserter& inserter;
     OutputRouter& router;
 };
 
-void TransformUtf16(const Run& run, core::ByteSource& source, ByteOrder order)
+// An input as messages name it.
+[[nodiscard]] std::string Named(const std::string& name)
 {
-    Utf16Decoder decoder(source, order);
-    OutputForm form = order == ByteOrder::LittleEndian ? OutputForm::Utf16Le : OutputForm::Utf16Be;
-    run.router.BeginFile(run.outputIsConsole ? OutputForm::AsIs : form);
-    // The decoded text holds an unpaired surrogate in its 3-byte form: one character, never
-    // split by the insertion.
-    run.inserter.Transform(decoder, base::utf8::Surrogates::Accept);
-    run.inserter.Flush();
-    run.router.EndFile();
-    if (const std::optional<char> odd = decoder.OddByte()) {
-        run.router.WriteRaw(std::string_view(&*odd, 1));
-    }
+    return name == "-" ? "standard input" : Quoted(name);
 }
 
 // Transforms one input; returns the message of its failure, if it has one. A failure to write
@@ -253,6 +148,9 @@ void TransformUtf16(const Run& run, core::ByteSource& source, ByteOrder order)
         }
         raw = opened.get();
     }
+    if (run.toStandardOutput && InputIsOutput(*raw, run.streams.output)) {
+        return "cannot read " + Named(name) + ": input file is output file";
+    }
     ReadFailureCatcher source(*raw);
     const Encoding encoding = run.commandLine.encoding;
 
@@ -260,8 +158,8 @@ void TransformUtf16(const Run& run, core::ByteSource& source, ByteOrder order)
         // Typed text: UTF-8 already, whatever the files are.
         if (encoding == Encoding::Cp1251) {
             Cp1251FromText converted(source);
-            run.router.BeginFile(run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
-            run.inserter.Transform(converted);
+            run.router.Transform(converted,
+                                 run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
         } else {
             OutputForm form = OutputForm::AsIs;
             if (!run.outputIsConsole && encoding == Encoding::Utf16Le) {
@@ -269,43 +167,36 @@ void TransformUtf16(const Run& run, core::ByteSource& source, ByteOrder order)
             } else if (!run.outputIsConsole && encoding == Encoding::Utf16Be) {
                 form = OutputForm::Utf16Be;
             }
-            run.router.BeginFile(form);
-            run.inserter.Transform(source);
+            run.router.Transform(source, form);
         }
-        run.inserter.Flush();
-        run.router.EndFile();
         return source.Failure();
     }
 
     switch (encoding) {
     case Encoding::Cp1251:
-        run.router.BeginFile(run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
-        run.inserter.Transform(source);
-        run.inserter.Flush();
+        run.router.Transform(source,
+                             run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
         break;
     case Encoding::Utf16Le:
-        TransformUtf16(run, source, ByteOrder::LittleEndian);
+        run.router.TransformUtf16(source, ByteOrder::LittleEndian, run.outputIsConsole);
         break;
     case Encoding::Utf16Be:
-        TransformUtf16(run, source, ByteOrder::BigEndian);
+        run.router.TransformUtf16(source, ByteOrder::BigEndian, run.outputIsConsole);
         break;
     case Encoding::Utf8: {
         MarkDetector detector(source);
         if (const std::optional<ByteOrder> order = detector.Mark()) {
             if (!run.insertionIsUtf8) {
-                return "cannot insert into " + (name == "-" ? "standard input" : Quoted(name)) +
+                return "cannot insert into " + Named(name) +
                        ": it is UTF-16, and the insertion text is not UTF-8";
             }
-            TransformUtf16(run, detector, *order);
-            break;
+            run.router.TransformUtf16(detector, *order, run.outputIsConsole);
+        } else {
+            run.router.Transform(detector, OutputForm::AsIs);
         }
-        run.router.BeginFile(OutputForm::AsIs);
-        run.inserter.Transform(detector);
-        run.inserter.Flush();
         break;
     }
     }
-    run.router.EndFile();
     return source.Failure();
 }
 
@@ -357,6 +248,30 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
                                     "UTF-8");
         }
 
+        // Every pattern is expanded before anything is created, so that none can take in the
+        // temporary file of -o. A pattern that fails is reported where it stands.
+        struct Input {
+            std::string name;
+            std::optional<std::string> failure;
+        };
+        std::vector<Input> inputs;
+        for (const std::string& argument : commandLine.inputFiles) {
+            if (argument == "-") {
+                inputs.push_back({argument, std::nullopt});
+                continue;
+            }
+            try {
+                for (std::string& name : ExpandFileArgument(argument)) {
+                    inputs.push_back({std::move(name), std::nullopt});
+                }
+            } catch (const IoError& e) {
+                inputs.push_back({argument, e.Message()});
+            }
+        }
+        if (commandLine.inputFiles.empty()) {
+            inputs.push_back({"-", std::nullopt});
+        }
+
         // Opened before any input is read, so that an output that cannot be written fails first.
         std::unique_ptr<OutputFile> file;
         if (commandLine.outputFile && *commandLine.outputFile != "-") {
@@ -365,16 +280,19 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         // Standard output, a device or a pipe goes on past an input that fails, as cat does; a
         // file is replaced with all of the output or not at all.
         const bool goOnPastFailures = file == nullptr || file->WritesThrough();
-        OutputRouter router(file ? *file : streams.output);
         // In cp1251 every character is one byte, and one cluster.
         core::CharacterRule rule = commandLine.countCodePoints ? core::CharacterRule::CodePoints
                                                                : core::CharacterRule::Clusters;
         if (commandLine.encoding == Encoding::Cp1251) {
             rule = core::CharacterRule::Bytes;
         }
-        core::LineInserter inserter(position, insertion, rule, core::LineFormat::TextFile, router);
-        const Run run{commandLine,     streams,  file ? file->IsConsole() : streams.outputIsConsole,
-                      insertionIsUtf8, inserter, router};
+        OutputRouter router(file ? *file : streams.output, position, insertion, rule);
+        const Run run{commandLine,
+                      streams,
+                      file == nullptr,
+                      file ? file->IsConsole() : streams.outputIsConsole,
+                      insertionIsUtf8,
+                      router};
 
         int status = kExitSuccess;
         // Reports a failed input; returns whether to go on with the next.
@@ -383,30 +301,14 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             status = kExitIoError;
             return goOnPastFailures;
         };
-        std::vector<std::string> inputs = commandLine.inputFiles;
-        if (inputs.empty()) {
-            inputs.emplace_back("-");
-        }
-        for (const std::string& input : inputs) {
-            std::vector<std::string> names{input};
-            if (input != "-") {
-                try {
-                    names = ExpandFileArgument(input);
-                } catch (const IoError& e) {
-                    if (!failed(e.Message())) {
-                        return status;
-                    }
-                    continue;
-                }
-            }
-            for (const std::string& name : names) {
-                if (const std::optional<std::string> failure = TransformFile(run, name)) {
-                    if (!failed(*failure)) {
-                        return status;
-                    }
-                }
+        for (const Input& input : inputs) {
+            const std::optional<std::string> failure =
+                input.failure ? input.failure : TransformFile(run, input.name);
+            if (failure && !failed(*failure)) {
+                return status;
             }
         }
+        router.Finish();
         if (file) {
             file->Commit();
         }

@@ -180,6 +180,14 @@ void LineInserter::Flush()
     }
 }
 
+std::string_view LineInserter::OwedLineBreak() const noexcept
+{
+    if (!lineBreakOwed_) {
+        return {};
+    }
+    return lastBreakCrLf_ ? std::string_view("\r\n") : std::string_view("\n");
+}
+
 void LineInserter::TransformFrom(ByteSource& source, Start start)
 {
     char* const input = input_.get();
@@ -445,8 +453,8 @@ void LineInserter::Write(std::string_view bytes)
 void LineInserter::WriteLineBreakOwed()
 {
     if (lineBreakOwed_) {
+        Write(OwedLineBreak());
         lineBreakOwed_ = false;
-        Write(lastBreakCrLf_ ? std::string_view("\r\n") : std::string_view("\n"));
     }
 }
 

@@ -70,6 +70,12 @@ public:
     // allowed after any.
     void Flush();
 
+    // The line break that goes ahead of the next input's first bytes, should one with content
+    // follow (LineFormat::TextFile): the inputs so far end inside a line. Empty when they end
+    // with a line break or hold no line. Whatever the last byte written: an insertion text may
+    // end with a line break of its own.
+    [[nodiscard]] std::string_view OwedLineBreak() const noexcept;
+
 private:
     enum class State {
         LineStart,    // nothing of the current line has been written

@@ -29,6 +29,8 @@ TEST(CommandLineTest, DoubleDashEndsOptions)
     const CommandLine parsed = Parse({"-p", "1", "-i", "X", "--", "-i", "--", "-x"});
     EXPECT_EQ(parsed.insertion, "X");
     EXPECT_EQ(parsed.inputFiles, (std::vector<std::string>{"-i", "--", "-x"}));
+    EXPECT_EQ(Parse({"-p", "1", "-i", "X", "--", "/?"}).inputFiles,
+              (std::vector<std::string>{"/?"}));
 }
 
 TEST(CommandLineTest, ShortOptionsGroup)

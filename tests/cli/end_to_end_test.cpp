@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command_line.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/temp_dir.h"
 #include "tests/table_rows.h"
@@ -93,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, EndToEndTest, testing::Values(
            "morvelin-cli: unknown option '-ж'\n"
            "Try 'morvelin-cli --help' for more information.\n"},
     RunRow{"Version", {"--version"}, "", 0, "morvelin-cli 1.0\n", ""},
+    RunRow{"HelpAsWindowsAsksForIt", {"-p", "1", "/?"}, "", 0, std::string(HelpText()), ""},
     // A character is what a reader sees as one: the text lands after whole clusters.
     RunRow{"Clusters", {"-p", "2", "-i", "-"},
            "и\u0306ог\nе\u0308ж\r\ne\u0301te\n🇷🇺🇫🇷\n👨\u200D👩\u200D👧x\n👍🏽x\n1\uFE0F\u20E3x\n"
@@ -144,18 +146,27 @@ TEST_F(EndToEndFilesTest, OutputFileIsAllOrNothing)
     EXPECT_EQ(files_.Read("out.txt"), "a|b\nc|d\ne|f\n");
 }
 
-TEST_F(EndToEndFilesTest, StandardOutputGoesOnPastAMissingFile)
+// Standard output goes on past an input that fails: one that is missing, and one that is the
+// file standard output writes, which would be fed what is written without end and is refused as
+// cat refuses it. That one is the file the test gives the program for standard output, which
+// holds the first file's line by the time it is opened.
+TEST_F(EndToEndFilesTest, StandardOutputGoesOnPastInputsThatFail)
 {
     files_.Write("a.txt", "a");
     files_.Write("b.txt", "b\n");
     const std::string missing = files_.Path("missing.txt");
-    const ProcessOutcome outcome = RunProcess(
-        kProgram, {"-p", "1", "-i", "> ", files_.Path("a.txt"), missing, files_.Path("b.txt")}, "",
-        streams_);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.output, "> a\n> b\n");
-    EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot open '" + missing + "': "))
-        << outcome.error;
+    const std::string output = streams_.Path("child-stdout");
+    const std::pair<std::string, std::string> failures[] = {
+        {missing, "cannot open '" + missing + "': "},
+        {output, "cannot read '" + output + "': input file is output file\n"}};
+    for (const auto& [input, message] : failures) {
+        const ProcessOutcome outcome = RunProcess(
+            kProgram, {"-p", "1", "-i", "> ", files_.Path("a.txt"), input, files_.Path("b.txt")},
+            "", streams_);
+        EXPECT_EQ(outcome.status, 1) << input;
+        EXPECT_EQ(outcome.output, "> a\n> b\n") << input;
+        EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: " + message)) << outcome.error;
+    }
 }
 
 // Several hard links to one file: the one named is replaced by a new file, and the others keep
@@ -354,6 +365,24 @@ TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
     }
 }
 
+// -o makes its temporary file in the folder the patterns name: no pattern takes it in.
+TEST(EndToEndWildcardTest, PatternsNeverTakeInTheTemporaryFile)
+{
+    const TempDir streams;
+    const TempDir files;
+    files.Write("a.txt", "a\n");
+    files.Write("b.dat", "b\n");
+    const std::string dir = files.Path("");
+    for (const char* pattern : {"*.*", "*"}) {
+        const ProcessOutcome outcome = RunProcess(
+            kProgram, {"-p", "1", "-i", "X", dir + pattern, "-o", dir + "all.txt"}, "", streams);
+        EXPECT_EQ(outcome.status, 0) << pattern << ": " << outcome.error;
+        EXPECT_EQ(files.Read("all.txt"), "Xa\nXb\n") << pattern;
+        EXPECT_EQ(files.Names(), (std::set<std::string>{"a.txt", "all.txt", "b.dat"})) << pattern;
+        std::filesystem::remove(std::filesystem::u8path(files.Path("all.txt")));
+    }
+}
+
 #else
 
 // The standard descriptors a program may be started without: their numbers go to no file.
@@ -384,6 +413,51 @@ TEST_F(EndToEndFilesTest, ClosedStandardStreams)
     EXPECT_EQ(noError.status, 1);
     EXPECT_EQ(read, "Xprecious\nXprecious\n");
 }
+
+struct SelfFeedRow {
+    const char* name;
+    // A shell command run with $0 the program, $1 the file and $2 another input.
+    const char* command;
+    bool fileIsStandardInput;
+    // The file afterwards: what the other input gave, where the redirection put it.
+    std::string file;
+};
+
+void PrintTo(const SelfFeedRow& row, std::ostream* out) { *out << row.name; }
+
+class EndToEndSelfFeedTest : public testing::TestWithParam<SelfFeedRow> {
+protected:
+    TempDir streams_;
+    TempDir files_;
+};
+
+// Standard output redirected into a file the program reads: that input is refused, whatever
+// the redirection, while bytes of it are left to read; the others go on.
+TEST_P(EndToEndSelfFeedTest, RefusesInputThatIsOutput)
+{
+    const SelfFeedRow& row = GetParam();
+    files_.Write("g.txt", "g\n");
+    files_.Write("other.txt", "o\n");
+    const std::string g = files_.Path("g.txt");
+    const ProcessOutcome outcome = RunProcess(
+        "/bin/bash", {"-c", row.command, kProgram, g, files_.Path("other.txt")}, "", streams_);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot read " +
+                                 (row.fileIsStandardInput ? "standard input" : "'" + g + "'") +
+                                 ": input file is output file\n");
+    EXPECT_EQ(files_.Read("g.txt"), row.file);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Redirections, EndToEndSelfFeedTest, testing::Values(
+    SelfFeedRow{"Appended", R"("$0" -p 1 -i '> ' "$1" "$2" >> "$1")", false, "g\n> o\n"},
+    SelfFeedRow{"StandardInputAppended", R"("$0" -p 1 -i '> ' - "$2" < "$1" >> "$1")", true,
+                "g\n> o\n"},
+    // Written from the start, each line longer than it was would overrun what is still to read.
+    SelfFeedRow{"ReadWriteFromStart", R"("$0" -p 1 -i '> ' "$1" "$2" 1<> "$1")", false,
+                "> o\n"}),
+    RowName());
+// clang-format on
 
 struct StatusOf {
     explicit StatusOf(const std::string& path) { valid = ::lstat(path.c_str(), &status) == 0; }

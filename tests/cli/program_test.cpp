@@ -297,10 +297,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest, testing::Values(
 
 TEST(ProgramTest, HelpAndVersionNeedNothingElse)
 {
-    for (const char* help : {"--help", "-h"}) {
+    for (const char* help : {"--help", "-h", "/?"}) {
         const Outcome outcome = RunCli({help, "--unknown"});
-        EXPECT_EQ(outcome.status, kExitSuccess);
-        EXPECT_TRUE(outcome.output.starts_with("Usage: morvelin-cli -p POSITION -i TEXT"));
+        EXPECT_EQ(outcome.status, kExitSuccess) << help;
+        EXPECT_TRUE(outcome.output.starts_with("Usage: morvelin-cli -p POSITION -i TEXT")) << help;
         EXPECT_EQ(outcome.error, "");
     }
     const Outcome outcome = RunCli({"--version"});
@@ -335,6 +335,20 @@ TEST_F(ProgramFilesTest, FileThatCannotBeReadIsNamed)
 #ifndef _WIN32
     const Outcome outcome = RunCli({"-p", "1", "-i", "X", dir_.Path("\x1B]0;x\a\xD0.txt")});
     EXPECT_NE(outcome.error.find("\\033]0;x\\007\\xD0.txt': "), std::string::npos) << outcome.error;
+#endif
+}
+
+// As -o says of one: the system's words where it has them.
+TEST_F(ProgramFilesTest, FolderAsInputIsNamedAsOne)
+{
+    dir_.MakeDirectory("folder");
+    const std::string folder = dir_.Path("folder");
+    const Outcome outcome = RunCli({"-p", "1", "-i", "X", folder});
+    EXPECT_EQ(outcome.status, kExitIoError);
+#ifdef _WIN32
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot open '" + folder + "': it is a directory\n");
+#else
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot open '" + folder + "': Is a directory\n");
 #endif
 }
 
@@ -412,6 +426,81 @@ TEST_F(ProgramFilesTest, EachFileInItsOwnEncoding)
                                               "b\0\n\0",
                                               8) +
                                   "Жa");
+}
+
+struct MixedRunRow {
+    const char* name;
+    std::vector<std::string> files;
+    std::string position;
+    std::string insertion;
+    std::string expected;
+};
+
+void PrintTo(const MixedRunRow& row, std::ostream* out) { *out << row.name; }
+
+class MixedEncodingsTest : public testing::TestWithParam<MixedRunRow> {
+protected:
+    TempDir dir_;
+};
+
+// Whatever the files hold, each one's bytes come out in its own encoding: the line break added
+// after a file that ends inside a line is that file's, and so is an odd last byte of a UTF-16
+// file, which comes after that break.
+TEST_P(MixedEncodingsTest, KeepsEachFileInItsEncoding)
+{
+    const MixedRunRow& row = GetParam();
+    std::vector<std::string> arguments = {"-p", row.position, "-i", row.insertion};
+    for (std::size_t i = 0; i < row.files.size(); ++i) {
+        const std::string name = "file" + std::to_string(i);
+        dir_.Write(name, row.files[i]);
+        arguments.push_back(dir_.Path(name));
+    }
+    const Outcome outcome = RunCli(arguments);
+    EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
+    EXPECT_EQ(outcome.output, row.expected);
+}
+
+using namespace std::string_literals;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Files, MixedEncodingsTest, testing::Values(
+    // Notepad saves an empty "Unicode" file as its mark alone: no line, so no break after it.
+    MixedRunRow{"MarkOnlyThenUtf8", {"\xFF\xFE", "\nabc\n"}, "1", ">", "\xFF\xFE\n>abc\n"},
+    // The inserted line break ends the line's text, not the line: the file still owes one.
+    MixedRunRow{"InsertedBreakThenUtf16", {"abc", "\xFF\xFE" "b\0\n\0"s}, "9", "\n",
+                "abc\n\n\xFF\xFE" "b\0\n\0\n\0"s},
+    MixedRunRow{"Utf16InsertedBreakThenUtf8", {"\xFF\xFE" "b\0"s, "abc\n"}, "9", "\n",
+                "\xFF\xFE" "b\0\n\0\n\0" "abc\n\n"s},
+    MixedRunRow{"Utf16CrLfBreakThenUtf8", {"\xFF\xFE" "a\0\r\0\n\0" "b\0"s, "c"}, "1", ">",
+                "\xFF\xFE>\0a\0\r\0\n\0>\0b\0\r\0\n\0>c"s},
+    MixedRunRow{"BigEndianThenLittleEndian", {"\xFE\xFF\0a"s, "\xFF\xFE" "b\0"s}, "1", ">",
+                "\xFE\xFF\0>\0a\0\n\xFF\xFE>\0b\0"s},
+    MixedRunRow{"OddByteAfterAddedBreak", {"\xFF\xFE" "a\0X"s, "b\n"}, "9", "|",
+                "\xFF\xFE" "a\0|\0\n\0X" "b|\n"s},
+    MixedRunRow{"OddByteWaitsPastEmptyFile", {"\xFF\xFE" "a\0X"s, "", "c"}, "9", "|",
+                "\xFF\xFE" "a\0|\0\n\0X" "c|"s},
+    MixedRunRow{"OddByteOfLastFile", {"b", "\xFF\xFE" "a\0X"s, ""}, "9", "|",
+                "b|\n\xFF\xFE" "a\0|\0X"s}),
+    RowName());
+// clang-format on
+
+// A read error at an odd offset of a UTF-16 file leaves an odd last byte like any other.
+TEST_F(ProgramFilesTest, OddByteBeforeReadErrorComesAfterAddedBreak)
+{
+    dir_.Write("b.txt", "b\n");
+    const std::string utf16WithOddByte =
+        "\xFF\xFE"
+        "a\0X"s;
+    FailingSource in(utf16WithOddByte);
+    StringSink out;
+    StringSink err;
+    const std::vector<std::string> arguments = {"-p", "9", "-i", "|", "-", dir_.Path("b.txt")};
+    EXPECT_EQ(RunProgram(arguments, {in, out, err}), kExitIoError);
+    EXPECT_EQ(out.text,
+              "\xFF\xFE"
+              "a\0|\0\n\0X"
+              "b|\n"s);
+    EXPECT_EQ(err.text, "morvelin-cli: cannot read standard input: Input/output error\n");
 }
 
 TEST_F(ProgramFilesTest, Utf16FileNeedsUtf8Insertion)

@@ -201,6 +201,44 @@ INSTANTIATE_TEST_SUITE_P(Files, LineInserterTest, testing::Values(
     RowName());
 // clang-format on
 
+struct OwedRow {
+    const char* name;
+    std::vector<std::string> files;
+    std::string_view insertion;
+    std::string_view owed;
+    LineFormat format = kTextFile;
+};
+
+void PrintTo(const OwedRow& row, std::ostream* out) { *out << row.name; }
+
+class OwedLineBreakTest : public testing::TestWithParam<OwedRow> {};
+
+// What a caller that puts each input into an output of its own must know: whether the break
+// that ends the last line is yet to come. The bytes written cannot tell it.
+TEST_P(OwedLineBreakTest, SaysWhetherTheLastLineIsOpen)
+{
+    const OwedRow& row = GetParam();
+    std::string out;
+    AppendingSink sink(out);
+    LineInserter inserter(9, row.insertion, kClusters, row.format, sink);
+    for (const std::string& file : row.files) {
+        inserter.Transform(std::string_view(file));
+    }
+    EXPECT_EQ(inserter.OwedLineBreak(), row.owed);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Files, OwedLineBreakTest, testing::Values(
+    OwedRow{"EndsInsideLine", {"a\nb"}, "|", "\n"},
+    OwedRow{"LastBreakSeenAcrossFiles", {"a\r\n", "b"}, "|", "\r\n"},
+    OwedRow{"InsertedBreakEndsNoLine", {"a"}, "\n", "\n"},
+    OwedRow{"StillOwedPastEmptyFile", {"a", ""}, "|", "\n"},
+    OwedRow{"PaidByNextFile", {"a", "b\n"}, "|", ""},
+    OwedRow{"MarkAloneIsNoLine", {"\xEF\xBB\xBF"}, "|", ""},
+    OwedRow{"EditBoxEndsEveryLine", {"a"}, "|", "", kEditBox}),
+    RowName());
+// clang-format on
+
 // Clusters in lines longer than the smallest buffers, so that the insertion point is counted on
 // from one buffer into the next, with what is known of the cluster carried along.
 // clang-format off
