@@ -287,12 +287,9 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             rule = core::CharacterRule::Bytes;
         }
         OutputRouter router(file ? *file : streams.output, position, insertion, rule);
-        const Run run{commandLine,
-                      streams,
-                      file == nullptr,
-                      file ? file->IsConsole() : streams.outputIsConsole,
-                      insertionIsUtf8,
-                      router};
+        const Run run{commandLine,     streams,
+                      file == nullptr, file ? file->IsConsole() : streams.outputIsConsole,
+                      insertionIsUtf8, router};
 
         int status = kExitSuccess;
         // Reports a failed input; returns whether to go on with the next.
