@@ -77,7 +77,7 @@ ReplacingOutput::ReplacingOutput(std::unique_ptr<FileSystem> system, const std::
         constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
         std::string suffix;
         for (int i = 0; i < 6; ++i) {
-            suffix += kLetters[random() % kLetters.size()];
+            suffix += kLetters[static_cast<std::size_t>(random() % kLetters.size())];
         }
         temporary_ = prefix + ".morvelin-" + suffix + std::string(kTemporaryExtension);
         {
