@@ -289,7 +289,7 @@ public:
 
 private:
     Error KeepAttributesOf(const std::string& target, const struct stat& status,
-                           std::string& unkept)
+                           std::string& unkept) const
     {
         // Only the superuser may give a file away; anyone may keep its group if they are in
         // it. What cannot be kept is left as a new file gets it, without a word; a set-ID bit
@@ -322,7 +322,7 @@ private:
     // The access control list is an attribute among them (system.posix_acl_access). Every one
     // must be kept: without its ACL the file's mode alone, whose group bits are the ACL's mask,
     // would let every member of the group in.
-    Error KeepExtendedAttributes(const std::string& target, std::string& unkept)
+    Error KeepExtendedAttributes(const std::string& target, std::string& unkept) const
     {
         std::vector<std::pair<std::string, std::string>> attributes;
         if (const int error = ReadAttributes(target, attributes)) {
@@ -351,7 +351,7 @@ private:
     // compressed, synchronous writes). Others are not carried over: an immutable or append-only
     // target could not have been replaced, and the rest are the file system's own. A file
     // system without flags keeps none, without a word.
-    void KeepFlags(const std::string& target)
+    void KeepFlags(const std::string& target) const
     {
         constexpr int kCarried = FS_NODUMP_FL | FS_NOATIME_FL | FS_COMPR_FL | FS_SYNC_FL;
         const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

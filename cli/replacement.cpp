@@ -79,7 +79,8 @@ ReplacingOutput::ReplacingOutput(std::unique_ptr<FileSystem> system, const std::
         for (int i = 0; i < 6; ++i) {
             suffix += kLetters[static_cast<std::size_t>(random() % kLetters.size())];
         }
-        temporary_ = prefix + ".morvelin-" + suffix + std::string(kTemporaryExtension);
+        temporary_ = prefix;
+        temporary_.append(".morvelin-").append(suffix).append(kTemporaryExtension);
         {
             const InterruptsHeld held(*system_);
             error = system_->Create(temporary_);
