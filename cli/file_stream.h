@@ -22,20 +22,20 @@ namespace cli {
 
 // What -o writes to.
 //
-// A regular file, named directly or through symbolic links, is written under a short temporary
-// name in its directory, flushed to disk, and put in place of the file the links end at by
-// Commit(), which then flushes the directory too: nothing but a complete file ever appears under
-// the name, and the links stay. The new file keeps the old one's owner, group and mode where the
-// system lets it (POSIX), or its ACL and attributes (Windows). A file with several hard links is
-// detached from the others, which keep the old content. Destroyed before Commit(), it removes the
-// temporary file and leaves the old file as it was, and so does an interrupt (SIGINT, SIGTERM,
-// SIGHUP; Ctrl+C, Ctrl+Break, closing the console) while the temporary file exists.
+// A regular file, named directly or through symbolic links, is replaced whole by Commit(), as
+// cli/replacement.h tells: nothing but a complete file ever appears under the name, the links
+// stay, and what of the old file the system lets be kept is kept (owner, group, mode, ACL and
+// extended attributes). A file with several hard links is detached from the others, which keep
+// the old content. Destroyed before Commit(), it leaves the old file as it was, and so does an
+// interrupt while it is written (any signal that would end the program; Ctrl+C, Ctrl+Break,
+// closing the console).
 //
 // Anything else (a device, a FIFO, a pipe, a file named through a descriptor such as
 // /dev/stdout or /dev/fd/N) is opened as the shell's `>` opens it and written straight through;
 // a Windows console (CON) is written as text, as standard output on a console is.
 //
-// A directory, or a name that cannot be written to, fails in Open(), before any input is read.
+// A directory, or a file its user may not write (as the shell's `>` refuses it), fails in
+// Open(), before any input is read.
 class OutputFile : public core::ByteSink {
 public:
     [[nodiscard]] static std::unique_ptr<OutputFile> Open(const std::string& name);

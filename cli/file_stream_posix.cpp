@@ -1,7 +1,6 @@
 #include "cli/file_stream.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -11,12 +10,12 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "cli/file_system.h"
+#include "cli/replacement.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -109,64 +108,6 @@ public:
 private:
     int fd_;
     std::string what_;
-};
-
-// The temporary file of -o, for the signal handler to remove. The path is set and the flag
-// raised with the signals blocked, so that the handler never sees one without the other.
-volatile sig_atomic_t g_temporaryArmed = 0;
-const char* g_temporaryPath = nullptr;
-constexpr std::array kInterrupts = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void RemoveTemporaryAndStop(int signal)
-{
-    if (g_temporaryArmed != 0) {
-        ::unlink(g_temporaryPath);
-    }
-    // SA_RESETHAND has put the default action back: the signal raised again, blocked while this
-    // handler runs, ends the program as it would have without one.
-    ::raise(signal);
-}
-
-void InstallInterruptHandlers()
-{
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    for (const int signal : kInterrupts) {
-        struct sigaction old {};
-        // A signal the program was started to ignore (nohup) stays ignored: it ends nothing.
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporaryAndStop;
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
-// Holds the interrupts back for its lifetime, so that creating, renaming or removing the
-// temporary file and telling the handler about it happen as one step.
-class InterruptsHeld {
-public:
-    InterruptsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int signal : kInterrupts) {
-            sigaddset(&set, signal);
-        }
-        ::sigprocmask(SIG_BLOCK, &set, &previous_);
-    }
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_{};
 };
 
 [[nodiscard]] std::string DirectoryOf(const std::string& path)
@@ -268,126 +209,6 @@ private:
     std::string what_;
 };
 
-// A regular file replaced whole: written under a temporary name and renamed over the target.
-class ReplacingOutput : public OutputFile {
-public:
-    ReplacingOutput(const std::string& name, const Target& target)
-        : what_(Quoted(name)), path_(target.path), directory_(DirectoryOf(target.path))
-    {
-        InstallInterruptHandlers();
-        // Short, so that a name as long as the system allows still has a temporary beside it.
-        auto seed = static_cast<unsigned long long>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (static_cast<unsigned long long>(::getpid()) << 20);
-        int error = 0;
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
-            std::string suffix;
-            for (int i = 0; i < 6; ++i) {
-                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                suffix += kLetters[static_cast<std::size_t>((seed >> 33) % kLetters.size())];
-            }
-            temporary_ = (directory_ == "/" ? "" : directory_) + "/.morvelin-" + suffix;
-            const InterruptsHeld held;
-            fd_ = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            error = errno;
-            if (fd_ >= 0) {
-                g_temporaryPath = temporary_.c_str();
-                g_temporaryArmed = 1;
-            } else if (error != EEXIST) {
-                break;
-            }
-        }
-        if (fd_ < 0) {
-            if (target.kind == Target::Kind::Missing) {
-                throw IoError(Failure("cannot create", what_, error));
-            }
-            throw IoError("cannot replace " + what_ +
-                          ": no new file can be made in its directory " + Quoted(directory_) +
-                          ": " + std::strerror(error));
-        }
-        KeepOwnerAndMode(target);
-    }
-    ReplacingOutput(const ReplacingOutput&) = delete;
-    ReplacingOutput& operator=(const ReplacingOutput&) = delete;
-    ~ReplacingOutput() override
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!committed_) {
-            const InterruptsHeld held;
-            ::unlink(temporary_.c_str());
-            g_temporaryArmed = 0;
-        }
-    }
-
-    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, what_); }
-    [[nodiscard]] bool WritesThrough() const noexcept override { return false; }
-
-    void Commit() override
-    {
-        // On disk before it takes the name, so that a crash leaves the old file or the new one.
-        const int fd = std::exchange(fd_, -1);
-        if (::fsync(fd) != 0) {
-            const int error = errno;
-            ::close(fd);
-            throw IoError(Failure("cannot write", what_, error));
-        }
-        if (::close(fd) != 0 && errno != EINTR) {
-            throw IoError(Failure("cannot write", what_, errno));
-        }
-        {
-            const InterruptsHeld held;
-            if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-                throw IoError(Failure("cannot replace", what_, errno));
-            }
-            committed_ = true;
-            g_temporaryArmed = 0;
-        }
-        // And the directory, which holds the new name. A system that cannot sync a directory
-        // has nothing more to do for it.
-        const int directory = OpenRetrying(directory_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
-        }
-    }
-
-private:
-    void KeepOwnerAndMode(const Target& target) const
-    {
-        mode_t mode = 0;
-        if (target.kind == Target::Kind::Regular) {
-            mode = target.status.st_mode & 07777;
-            // Only the superuser may give a file away; anyone may keep its group if they are in
-            // it. What cannot be kept is left as a new file gets it, without a word; a set-ID
-            // bit is not carried over to a file with another owner or group.
-            const bool ownerKept = ::fchown(fd_, target.status.st_uid, target.status.st_gid) == 0;
-            const bool groupKept =
-                ownerKept || ::fchown(fd_, static_cast<uid_t>(-1), target.status.st_gid) == 0;
-            if (!ownerKept) {
-                mode &= ~static_cast<mode_t>(S_ISUID);
-            }
-            if (!groupKept) {
-                mode &= ~static_cast<mode_t>(S_ISGID);
-            }
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd_, mode);
-    }
-
-    std::string what_;
-    std::string path_;
-    std::string directory_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
 }  // namespace
 
 std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
@@ -439,7 +260,14 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
         }
         return std::make_unique<StreamOutput>(fd, Quoted(name));
     }
-    return std::make_unique<ReplacingOutput>(name, target);
+    // As the shell's > refuses: a file its user may not write is not theirs to replace, even
+    // where the directory would let them.
+    if (target.kind == Target::Kind::Regular &&
+        ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        throw IoError(Failure("cannot write", Quoted(name), errno));
+    }
+    return std::make_unique<ReplacingOutput>(SystemFileSystem(), name, target.path,
+                                             target.kind == Target::Kind::Regular);
 }
 
 void GuardStandardStreams()

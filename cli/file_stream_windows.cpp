@@ -1,14 +1,15 @@
 #include "cli/file_stream.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string_view>
 #include <utility>
 
 #include "base/system_error.h"
 #include "base/wide_text.h"
 #include "cli/console_windows.h"
+#include "cli/file_system.h"
 #include "cli/long_path.h"
+#include "cli/replacement.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -102,38 +103,6 @@ private:
     std::string what_;
 };
 
-// The temporary file of -o and the console's interrupts: Ctrl+C, Ctrl+Break and closing the
-// console end the program on a thread of their own. The temporary file is marked for deletion
-// as soon as it exists, so that however the process ends, its last handle going removes it;
-// Commit() takes the mark off just before the file takes the target's name, under this lock,
-// which an interrupt waits for so that it ends the program before or after, never during.
-CRITICAL_SECTION g_commitLock;
-
-BOOL WINAPI WaitForCommit(DWORD /*event*/)
-{
-    EnterCriticalSection(&g_commitLock);
-    LeaveCriticalSection(&g_commitLock);
-    // The default handling goes on: the process ends.
-    return FALSE;
-}
-
-void InstallInterruptHandler()
-{
-    static const bool installed = [] {
-        InitializeCriticalSection(&g_commitLock);
-        SetConsoleCtrlHandler(WaitForCommit, TRUE);
-        return true;
-    }();
-    (void)installed;
-}
-
-[[nodiscard]] bool MarkForDeletion(HANDLE handle, bool remove) noexcept
-{
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = remove ? TRUE : FALSE;
-    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                      sizeof disposition) != 0;
-}
 
 // Written straight through: a device such as NUL or CON, or a pipe.
 class StreamOutput : public OutputFile {
@@ -152,126 +121,21 @@ private:
     std::string what_;
 };
 
-[[nodiscard]] std::wstring DirectoryPrefix(const std::wstring& path)
-{
-    const std::size_t separator = path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
-
-// A path as a person writes it: without the \\?\ that GetFinalPathNameByHandleW puts first.
+// A path as a person writes it: without the \\?\ that GetFinalPathNameByHandleW puts first
+// (\\?\UNC\server\share is \\server\share).
 [[nodiscard]] std::string ShownPath(std::wstring_view path)
 {
     constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+    constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+    if (path.starts_with(kLongUncPrefix)) {
+        path.remove_prefix(kLongUncPrefix.size());
+        return "\\\\" + base::ToUtf8(path);
+    }
     if (path.starts_with(kLongPrefix)) {
         path.remove_prefix(kLongPrefix.size());
     }
     return base::ToUtf8(path);
 }
-
-// A regular file replaced whole: written under a temporary name beside the file the name leads
-// to, and put in its place with ReplaceFileW, which keeps the old file's ACL and attributes.
-class ReplacingOutput : public OutputFile {
-public:
-    ReplacingOutput(const std::string& name, std::wstring target, bool exists)
-        : what_(Quoted(name)), target_(std::move(target)), exists_(exists)
-    {
-        InstallInterruptHandler();
-        const std::wstring prefix = DirectoryPrefix(target_) + L".morvelin-";
-        auto seed = static_cast<unsigned long long>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (static_cast<unsigned long long>(GetCurrentProcessId()) << 20);
-        DWORD error = ERROR_SUCCESS;
-        for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
-            constexpr std::wstring_view kLetters = L"abcdefghijklmnopqrstuvwxyz0123456789";
-            std::wstring suffix;
-            for (int i = 0; i < 6; ++i) {
-                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                suffix += kLetters[static_cast<std::size_t>((seed >> 33) % kLetters.size())];
-            }
-            temporary_ = prefix + suffix + L".tmp";
-            handle_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            error = GetLastError();
-            if (handle_ == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) {
-                break;
-            }
-        }
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            if (!exists_) {
-                throw IoError(Failure("cannot create", what_, error));
-            }
-            throw IoError(
-                "cannot replace " + what_ + ": no new file can be made in its directory " +
-                Quoted(ShownPath(DirectoryPrefix(target_))) + ": " + base::SystemErrorText(error));
-        }
-        markedForDeletion_ = MarkForDeletion(handle_, true);
-    }
-    ReplacingOutput(const ReplacingOutput&) = delete;
-    ReplacingOutput& operator=(const ReplacingOutput&) = delete;
-    ~ReplacingOutput() override
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-        if (!committed_ && !markedForDeletion_) {
-            DeleteFileW(temporary_.c_str());
-        }
-    }
-
-    void Write(std::string_view bytes) override { WriteAll(handle_, bytes, what_); }
-    [[nodiscard]] bool WritesThrough() const noexcept override { return false; }
-
-    void Commit() override
-    {
-        // On disk before it takes the name, so that a crash leaves the old file or the new one.
-        if (!FlushFileBuffers(handle_)) {
-            throw IoError(Failure("cannot write", what_, GetLastError()));
-        }
-        EnterCriticalSection(&g_commitLock);
-        const DWORD error = Replace();
-        LeaveCriticalSection(&g_commitLock);
-        if (error != ERROR_SUCCESS) {
-            throw IoError(Failure("cannot replace", what_, error));
-        }
-    }
-
-private:
-    // Returns the error that stopped it, the temporary file removed.
-    DWORD Replace()
-    {
-        if (markedForDeletion_ && !MarkForDeletion(handle_, false)) {
-            return GetLastError();
-        }
-        markedForDeletion_ = false;
-        CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
-        BOOL replaced = FALSE;
-        if (exists_) {
-            replaced = ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                                    nullptr, nullptr);
-        }
-        // A file that is not there (any more) has nothing to keep.
-        if (!replaced && (!exists_ || GetLastError() == ERROR_FILE_NOT_FOUND)) {
-            replaced = MoveFileExW(temporary_.c_str(), target_.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        }
-        if (!replaced) {
-            const DWORD error = GetLastError();
-            DeleteFileW(temporary_.c_str());
-            return error;
-        }
-        committed_ = true;
-        return ERROR_SUCCESS;
-    }
-
-    std::string what_;
-    std::wstring target_;
-    bool exists_;
-    std::wstring temporary_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool markedForDeletion_ = false;
-    bool committed_ = false;
-};
 
 // The name of the file `handle` is open on, links followed; empty when the system cannot say.
 [[nodiscard]] std::wstring FinalPath(HANDLE handle)
@@ -354,7 +218,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
             throw IoError(Failure("cannot write", Quoted(name), error));
         }
-        return std::make_unique<ReplacingOutput>(name, wide, false);
+        return std::make_unique<ReplacingOutput>(SystemFileSystem(), name, name, false);
     }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         if (IsConsoleOutput(handle, wide)) {
@@ -363,12 +227,10 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
         return std::make_unique<StreamOutput>(handle, Quoted(name));
     }
     // Through a symbolic link, the file it leads to is replaced and the link stays.
-    std::wstring target = FinalPath(handle);
+    const std::wstring target = FinalPath(handle);
     CloseHandle(handle);
-    if (target.empty()) {
-        target = wide;
-    }
-    return std::make_unique<ReplacingOutput>(name, std::move(target), true);
+    return std::make_unique<ReplacingOutput>(SystemFileSystem(), name,
+                                             target.empty() ? name : ShownPath(target), true);
 }
 
 void GuardStandardStreams() {}

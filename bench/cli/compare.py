@@ -3,21 +3,22 @@
 
 Run by bench/cli/run, which builds the program and the inputs first:
 
-    compare.py MORVELIN_CLI DATA_DIR [--runs N]
+    compare.py MORVELIN_CLI INPUT_DIR OUTPUT_DIR [--runs N]
 
 For every input and position, each tool's output is first compared byte for byte with
 morvelin-cli's; a tool whose output differs is reported and not timed. The peers count code
 points, so their output is held against morvelin-cli --code-points, which is morvelin-cli's own
 output wherever no character is a cluster of several code points (the ASCII and Cyrillic inputs);
 on the clusters input they are timed doing the code points' work, which cuts clusters. Then
-every tool runs N times in turn, reading the input file and writing a file beside it, and the
+every tool runs N times in turn, reading the input file and writing a file in OUTPUT_DIR, and the
 table shows the median wall-clock time (and the median CPU time, user + system, which other load
 on the machine disturbs less).
 
-Two floors stand beside the tools, copying the input unchanged: cat, which GNU coreutils makes
-copy inside the kernel (copy_file_range) without the bytes ever reaching the program, and dd with
-a buffer the size of morvelin-cli's, which reads and writes through its own memory as any program
-that looks at the bytes must.
+Two floors stand beside the tools, copying the input unchanged: cat, and dd with a buffer the
+size of morvelin-cli's. The inputs and the outputs are on different file systems: within one,
+GNU cat has the kernel copy the bytes (copy_file_range) without their ever reaching it, which no
+program that looks at the bytes can do; across two it reads and writes through its own memory,
+as every tool here must.
 """
 
 import argparse
@@ -98,14 +99,17 @@ def read(path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("cli")
+    parser.add_argument("inputs")
     parser.add_argument("data")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     os.environ["LC_ALL"] = "C.UTF-8"
 
+    if os.stat(args.inputs).st_dev == os.stat(args.data).st_dev:
+        print("  the inputs and outputs share a file system: cat copies inside the kernel")
     mismatched = []
     for input_name in INPUTS:
-        path = os.path.join(args.data, input_name)
+        path = os.path.join(args.inputs, input_name)
         size_mb = os.path.getsize(path) / 1e6
         for label, position in POSITIONS.items():
             output_path = os.path.join(args.data, "out.txt")
@@ -157,7 +161,7 @@ def main():
             os.remove(output_path)
             os.remove(reference_path)
 
-    check_memory(args.cli, args.data)
+    check_memory(args.cli, args.inputs)
 
     if mismatched:
         sys.exit("peers that count code points disagree with morvelin-cli: " +
@@ -200,12 +204,12 @@ def stream_through_cli(cli, feeder, position):
     return output_bytes, peak, time.perf_counter() - start
 
 
-def check_memory(cli, data):
+def check_memory(cli, inputs):
     """Streams more than 2 GiB through morvelin-cli, once as short lines and once as a single
     line, and checks that its resident memory stays under 64 MB."""
     print("\nMemory: more than 2 GiB piped through morvelin-cli")
     insertion_size = len(INSERTION.encode())
-    lines_path = os.path.join(data, "cyrillic.txt")
+    lines_path = os.path.join(inputs, "cyrillic.txt")
     with open(lines_path, "rb") as f:
         content = f.read()
     non_empty = sum(1 for line in content.split(b"\n")[:-1] if line)

@@ -10,6 +10,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,25 @@ SECURITY_ATTRIBUTES g_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     }
     for (const int fd : options.closedStreams) {
         ::close(fd);
+    }
+    if (options.errorToClosedPipe) {
+        int pipe[2] = {-1, -1};
+        if (::pipe(pipe) != 0 || ::dup2(pipe[1], 2) < 0) {
+            ::_exit(126);
+        }
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    }
+    // Whatever this test process ignores (a pipe's end while it feeds the program) is not the
+    // program's to inherit.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::signal(signal, SIG_DFL);
+    }
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (options.fileSizeLimit) {
+        const rlimit size{*options.fileSizeLimit, *options.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
     }
     if (options.user && (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
         ::_exit(126);

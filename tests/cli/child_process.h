@@ -20,12 +20,17 @@ struct ChildOptions {
     // The standard descriptors (0, 1, 2) the program starts without: POSIX only.
     std::vector<int> closedStreams;
     // The user and group the program runs as, which takes root: POSIX only.
-    std::optional<unsigned> user;
+    std::optional<unsigned> user{};
+    // The largest file the program may write, in bytes (ulimit -f): POSIX only.
+    std::optional<unsigned long> fileSizeLimit{};
+    // Standard error a pipe that nobody reads any more: POSIX only.
+    bool errorToClosedPipe = false;
 };
 
 // Runs `program` with `arguments` (UTF-8) and `input` as its standard input, and waits for it to
 // end. The standard streams go through files in `dir`, so that no pipe can fill up and stall
-// both processes. A program ended by a signal has the status 128 + the signal.
+// both processes. A program ended by a signal has the status 128 + the signal. On POSIX the
+// program starts with the default action for every signal, and dumps no core.
 [[nodiscard]] ProcessOutcome RunProcess(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         std::string_view input, const TempDir& dir,

@@ -19,9 +19,13 @@
 
 #include "base/wide_text.h"
 #else
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -29,6 +33,7 @@
 
 namespace cli {
 
+using tests::ChildOptions;
 using tests::ProcessOutcome;
 using tests::RowName;
 using tests::RunningProcess;
@@ -250,7 +255,11 @@ TEST_P(EndToEndInterruptTest, RemovesTemporaryFile)
 }
 
 #ifndef _WIN32
-INSTANTIATE_TEST_SUITE_P(Signals, EndToEndInterruptTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+// Every signal whose default action ends the program, as a terminal, another program, a timer
+// or a limit sends it.
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndInterruptTest,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR),
                          [](const testing::TestParamInfo<int>& row) {
                              return std::string(sigabbrev_np(row.param));
                          });
@@ -584,6 +593,123 @@ TEST_F(EndToEndFilesTest, ReplacedFileKeepsOwnerGroupAndMode)
     status = StatusOf(out).status;
     EXPECT_EQ(status.st_uid, kNobody);
     EXPECT_EQ(status.st_mode & 07777, 0646u);
+}
+
+// As the shell's > refuses: a file its user may not write is not theirs to replace, even in a
+// directory anyone may write to; and that before any input is read.
+TEST_F(EndToEndFilesTest, FileItsUserMayNotWriteIsRefused)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "running the program as another user takes root";
+    }
+    ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
+    const std::string program = ProgramForAnyone(streams_);
+    for (const mode_t mode : {mode_t{0444}, mode_t{0644}}) {
+        files_.Write("out.txt", "old\n");
+        const std::string out = files_.Path("out.txt");
+        ASSERT_EQ(::chmod(out.c_str(), mode), 0);
+        const ProcessOutcome outcome =
+            RunProcess(program, {"-p", "2", "-i", "|", "-o", out, files_.Path("missing.txt")}, "",
+                       streams_, {{}, kNobody});
+        EXPECT_EQ(outcome.status, 1) << mode;
+        EXPECT_EQ(outcome.error, "morvelin-cli: cannot write '" + out + "': Permission denied\n");
+        EXPECT_EQ(files_.Read("out.txt"), "old\n");
+        EXPECT_EQ(StatusOf(out).status.st_uid, 0u);
+        EXPECT_EQ(files_.Names(), std::set<std::string>{"out.txt"});
+    }
+}
+
+// The access control list as getfacl shows it, numerically.
+[[nodiscard]] std::string AclOf(const std::string& path, const TempDir& streams)
+{
+    return RunProcess("/usr/bin/getfacl", {"-cn", path}, "", streams).output;
+}
+
+// The ACL, the other extended attributes and the flags that only say how the file is kept stay
+// as they were, so that nobody gets in whom the old file kept out. A file in a directory with a
+// default ACL does not take that ACL on. Seen through setfacl and getfacl, which scripts/setup
+// installs.
+TEST_F(EndToEndFilesTest, ReplacedFileKeepsAclAndExtendedAttributes)
+{
+    if (::access("/usr/bin/setfacl", X_OK) != 0 || ::access("/usr/bin/getfacl", X_OK) != 0) {
+        GTEST_SKIP() << "needs setfacl and getfacl (Debian's acl)";
+    }
+    files_.Write("out.txt", "old\n");
+    const std::string out = files_.Path("out.txt");
+    ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+    const ProcessOutcome acl =
+        RunProcess("/usr/bin/setfacl", {"-m", "u:nobody:r", out}, "", streams_);
+    if (acl.status != 0) {
+        GTEST_SKIP() << "the file system of " << files_.Path("") << " has no ACLs: " << acl.error;
+    }
+    const bool attributes = ::setxattr(out.c_str(), "user.morvelin", "kept", 4, 0) == 0;
+    bool flags = false;
+    if (const int fd = ::open(out.c_str(), O_RDONLY); fd >= 0) {
+        int set = FS_NODUMP_FL | FS_NOATIME_FL;
+        flags = ::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0;
+        ::close(fd);
+    }
+    const std::string before = AclOf(out, streams_);
+    ASSERT_NE(before.find("user:65534:r--"), std::string::npos) << before;
+
+    ProcessOutcome outcome =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(files_.Read("out.txt"), "a|b\n");
+    EXPECT_EQ(AclOf(out, streams_), before);
+    EXPECT_EQ(StatusOf(out).status.st_mode & 07777, 0640u);
+    if (attributes) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(out.c_str(), "user.morvelin", value, sizeof value), 4);
+        EXPECT_EQ(std::string(value), "kept");
+    }
+    if (flags) {
+        const int fd = ::open(out.c_str(), O_RDONLY);
+        int kept = 0;
+        EXPECT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &kept), 0);
+        ::close(fd);
+        EXPECT_EQ(kept & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+    }
+
+    files_.MakeDirectory("shared");
+    files_.Write("shared/list.txt", "old\n");
+    const std::string list = files_.Path("shared/list.txt");
+    ASSERT_EQ(RunProcess("/usr/bin/setfacl", {"-d", "-m", "u:nobody:rw", files_.Path("shared")}, "",
+                         streams_)
+                  .status,
+              0);
+    const std::string plain = AclOf(list, streams_);
+    outcome = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", list}, "ab\n", streams_);
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(AclOf(list, streams_), plain);
+}
+
+// A write that would raise a signal that ends the program fails instead, with a message, and the
+// temporary file goes: a file larger than the limit of ulimit -f (SIGXFSZ), and a message to a
+// standard error that nobody reads any more (SIGPIPE).
+TEST_F(EndToEndFilesTest, WriteThatWouldRaiseASignalFails)
+{
+    files_.Write("in.txt", std::string(1 << 20, 'a') + "\n");
+    files_.Write("out.txt", "old\n");
+    const std::string out = files_.Path("out.txt");
+    ChildOptions limited;
+    limited.fileSizeLimit = 1 << 19;
+    ProcessOutcome outcome = RunProcess(
+        kProgram, {"-p", "2", "-i", "|", "-o", out, files_.Path("in.txt")}, "", streams_, limited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error, "morvelin-cli: cannot write '" + out + "': File too large\n");
+    EXPECT_EQ(files_.Read("out.txt"), "old\n");
+    EXPECT_EQ(files_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+
+    ChildOptions closedError;
+    closedError.errorToClosedPipe = true;
+    outcome = RunProcess(
+        kProgram,
+        {"-p", "2", "-i", "|", "-o", out, files_.Path("in.txt"), files_.Path("missing.txt")}, "",
+        streams_, closedError);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(files_.Read("out.txt"), "old\n");
+    EXPECT_EQ(files_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
 }
 
 // A file that may be written in a directory that takes no new file: the message says that it is

@@ -1,0 +1,217 @@
+#include "cli/file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "base/system_error.h"
+#include "base/wide_text.h"
+#include "cli/long_path.h"
+
+namespace cli {
+
+namespace {
+
+// Every path these calls take passes through here, so that the form Windows needs for a path
+// of any length is made in one place.
+[[nodiscard]] std::wstring ApiPath(const std::string& path)
+{
+    return ExtendedLengthPath(base::ToWide(path));
+}
+
+// WriteFile counts in DWORD.
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+
+// The console's interrupts (Ctrl+C, Ctrl+Break, closing the console) end the program on a
+// thread of their own. The temporary file is marked for deletion while it is written, so that
+// however the process ends, its last handle going removes it; the mark comes off only to rename
+// it, under this lock, which an interrupt waits for, so that the program ends before or after
+// the rename, never during. The interrupt is marked first: a commit that takes the lock after
+// it refuses.
+CRITICAL_SECTION g_commitLock;
+std::atomic<bool> g_interrupted{false};
+
+BOOL WINAPI WaitForCommit(DWORD /*event*/)
+{
+    g_interrupted = true;
+    EnterCriticalSection(&g_commitLock);
+    LeaveCriticalSection(&g_commitLock);
+    // The default handling goes on: the process ends.
+    return FALSE;
+}
+
+void InstallInterruptHandler()
+{
+    static const bool installed = [] {
+        InitializeCriticalSection(&g_commitLock);
+        SetConsoleCtrlHandler(WaitForCommit, TRUE);
+        return true;
+    }();
+    (void)installed;
+}
+
+[[nodiscard]] bool MarkForDeletion(HANDLE handle, bool remove) noexcept
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+[[nodiscard]] FileSystem::Error LastError() { return GetLastError(); }
+
+class WindowsFileSystem : public FileSystem {
+public:
+    WindowsFileSystem() { InstallInterruptHandler(); }
+    WindowsFileSystem(const WindowsFileSystem&) = delete;
+    WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+    ~WindowsFileSystem() override
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+
+    Error Create(const std::string& path) override
+    {
+        handle_ = CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            return LastError();
+        }
+        path_ = path;
+        marked_ = MarkForDeletion(handle_, true);
+        return 0;
+    }
+
+    Error Write(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMaxChunk));
+            if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) {
+                return LastError();
+            }
+            bytes.remove_prefix(written);
+        }
+        return 0;
+    }
+
+    // ReplaceFileW carries over the ACL, the attributes and the streams of the replaced file.
+    Error KeepAttributes(const std::string& /*target*/, bool /*existed*/,
+                         std::string& /*unkept*/) override
+    {
+        return 0;
+    }
+
+    Error Flush() override { return FlushFileBuffers(handle_) ? 0 : LastError(); }
+
+    Error Close() override
+    {
+        Error error = 0;
+        if (marked_ && !MarkForDeletion(handle_, false)) {
+            error = LastError();
+        }
+        marked_ = false;
+        CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        return error;
+    }
+
+    void Discard() override
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        }
+        // Gone already if the mark was on.
+        DeleteFileW(ApiPath(path_).c_str());
+        marked_ = false;
+    }
+
+    Error Replace(const std::string& temporary, const std::string& target) override
+    {
+        const std::wstring replaced = ApiPath(target);
+        const std::wstring replacement = ApiPath(temporary);
+        constexpr DWORD kKeep = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
+        if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
+                         REPLACEFILE_WRITE_THROUGH | kKeep, nullptr, nullptr)) {
+            return 0;
+        }
+        // Microsoft's reference now calls the write-through flag unsupported: a system that
+        // refuses it for that has changed nothing, and is asked again without it.
+        const Error error = LastError();
+        if (error != ERROR_INVALID_PARAMETER) {
+            return error;
+        }
+        return ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, kKeep, nullptr,
+                            nullptr)
+                   ? 0
+                   : LastError();
+    }
+
+    Error Move(const std::string& temporary, const std::string& target) override
+    {
+        return MoveFileExW(ApiPath(temporary).c_str(), ApiPath(target).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : LastError();
+    }
+
+    // ReplaceFileW and MoveFileExW write the new name through themselves.
+    void SyncDirectory(const std::string& /*directory*/) override {}
+
+    // As Microsoft documents ReplaceFileW: after 1175 both files keep their names; after 1176,
+    // when no backup is asked for, the replaced file no longer exists and the replacement is
+    // under its own name; after 1177 the replaced file is under another name and the replacement
+    // under its own; after any other error, such as ERROR_INVALID_PARAMETER, both keep their
+    // names. Only the errors named here are taken at that word.
+    [[nodiscard]] Effect EffectOf(Call call, Error error) const override
+    {
+        switch (error) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return call == Call::Create ? Effect::NameTaken : Effect::Unchanged;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_ACCESS_DENIED:
+            return call == Call::Create ? Effect::Unchanged : Effect::Busy;
+        case ERROR_FILE_NOT_FOUND:
+            return call == Call::Replace ? Effect::TargetMissing : Effect::Unchanged;
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+            return Effect::Unchanged;
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+            return call == Call::Replace ? Effect::TargetRemoved : Effect::Unknown;
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+            return call == Call::Replace ? Effect::TargetRenamed : Effect::Unknown;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_INVALID_NAME:
+        case ERROR_NOT_SAME_DEVICE:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_DISK_FULL:
+            return Effect::Unchanged;
+        default:
+            return call == Call::Create ? Effect::Unchanged : Effect::Unknown;
+        }
+    }
+
+    [[nodiscard]] std::string Describe(Error error) const override
+    {
+        return base::SystemErrorText(error);
+    }
+
+    void HoldInterrupts() override { EnterCriticalSection(&g_commitLock); }
+    void ReleaseInterrupts() override { LeaveCriticalSection(&g_commitLock); }
+    [[nodiscard]] bool Interrupted() const override { return g_interrupted; }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::string path_;
+    bool marked_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> SystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+
+}  // namespace cli

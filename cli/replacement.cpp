@@ -1,0 +1,205 @@
+#include "cli/replacement.h"
+
+#include <random>
+#include <thread>
+#include <utility>
+
+#include "cli/shown_text.h"
+
+namespace cli {
+
+namespace {
+
+using Call = FileSystem::Call;
+using Effect = FileSystem::Effect;
+
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/:";
+// So that Windows shows it for what it is, should a crash leave it.
+constexpr std::string_view kTemporaryExtension = ".tmp";
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr std::string_view kTemporaryExtension;
+#endif
+
+// A busy file is tried this many times in all: pauses of 50 to 800 ms, 1.55 s together.
+constexpr int kAttempts = 6;
+
+// What a name in the directory of `path` is put after: the directory and its separator.
+[[nodiscard]] std::string DirectoryPrefix(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of(kSeparators);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// The directory as a person names it: without the separator after it, but for a root ("/",
+// "C:\") or a drive ("C:").
+[[nodiscard]] std::string DirectoryNamed(const std::string& prefix)
+{
+    if (prefix.empty()) {
+        return ".";
+    }
+    if (prefix.back() == ':' || prefix.size() == 1 || prefix[prefix.size() - 2] == ':') {
+        return prefix;
+    }
+    return prefix.substr(0, prefix.size() - 1);
+}
+
+class InterruptsHeld {
+public:
+    explicit InterruptsHeld(FileSystem& system) : system_(system) { system_.HoldInterrupts(); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+    ~InterruptsHeld() { system_.ReleaseInterrupts(); }
+
+private:
+    FileSystem& system_;
+};
+
+}  // namespace
+
+ReplacingOutput::ReplacingOutput(std::unique_ptr<FileSystem> system, const std::string& name,
+                                 std::string target, bool exists,
+                                 std::chrono::milliseconds firstPause)
+    : system_(std::move(system)),
+      what_(Quoted(name)),
+      target_(std::move(target)),
+      exists_(exists),
+      firstPause_(firstPause)
+{
+    const std::string prefix = DirectoryPrefix(target_);
+    // Short, so that a name as long as the system allows still has a temporary one beside it.
+    std::mt19937_64 random(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    FileSystem::Error error = 0;
+    for (int attempt = 0; attempt < 100 && !pending_; ++attempt) {
+        constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::string suffix;
+        for (int i = 0; i < 6; ++i) {
+            suffix += kLetters[static_cast<std::size_t>(random() % kLetters.size())];
+        }
+        temporary_ = prefix;
+        temporary_.append(".morvelin-").append(suffix).append(kTemporaryExtension);
+        {
+            const InterruptsHeld held(*system_);
+            error = system_->Create(temporary_);
+            pending_ = error == 0;
+        }
+        if (error != 0 && system_->EffectOf(Call::Create, error) != Effect::NameTaken) {
+            break;
+        }
+    }
+    if (!pending_) {
+        if (!exists_) {
+            throw IoError(Failure("cannot create", error));
+        }
+        throw IoError("cannot replace " + what_ + ": no new file can be made in its directory " +
+                      Quoted(DirectoryNamed(prefix)) + ": " + system_->Describe(error));
+    }
+}
+
+ReplacingOutput::~ReplacingOutput()
+{
+    if (pending_) {
+        const InterruptsHeld held(*system_);
+        system_->Discard();
+    }
+}
+
+void ReplacingOutput::Write(std::string_view bytes)
+{
+    if (const FileSystem::Error error = system_->Write(bytes)) {
+        throw IoError(Failure("cannot write", error));
+    }
+}
+
+void ReplacingOutput::Commit()
+{
+    std::string unkept;
+    if (const FileSystem::Error error = system_->KeepAttributes(target_, exists_, unkept)) {
+        throw IoError("cannot replace " + what_ + ": " + unkept +
+                      " cannot be kept: " + system_->Describe(error));
+    }
+    // On the disk before it takes the name, so that a crash leaves the old file or the new one.
+    if (const FileSystem::Error error = system_->Flush()) {
+        throw IoError(Failure("cannot write", error));
+    }
+    {
+        const InterruptsHeld held(*system_);
+        // An interrupt whose handler waits for this to end the program: what was read may be
+        // only part of the input.
+        if (system_->Interrupted()) {
+            Abandon("cannot replace " + what_ + ": interrupted");
+        }
+        if (const FileSystem::Error error = system_->Close()) {
+            Abandon(Failure("cannot write", error));
+        }
+        PutInPlace();
+    }
+    // And the directory, which holds the new name.
+    system_->SyncDirectory(DirectoryNamed(DirectoryPrefix(target_)));
+}
+
+FileSystem::Error ReplacingOutput::Attempt(Call call)
+{
+    std::chrono::milliseconds pause = firstPause_;
+    for (int attempt = 1;; ++attempt) {
+        const FileSystem::Error error = call == Call::Replace
+                                            ? system_->Replace(temporary_, target_)
+                                            : system_->Move(temporary_, target_);
+        if (error == 0 || attempt == kAttempts || system_->EffectOf(call, error) != Effect::Busy) {
+            return error;
+        }
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+    }
+}
+
+void ReplacingOutput::PutInPlace()
+{
+    Call call = exists_ ? Call::Replace : Call::Move;
+    FileSystem::Error error = Attempt(call);
+    Effect effect = error == 0 ? Effect::Unchanged : system_->EffectOf(call, error);
+    if (error != 0 && effect == Effect::TargetMissing) {
+        call = Call::Move;
+        error = Attempt(call);
+        effect = error == 0 ? Effect::Unchanged : system_->EffectOf(call, error);
+    }
+    if (error != 0 && (effect == Effect::TargetRemoved || effect == Effect::TargetRenamed)) {
+        // The target's name is free and the new file whole: it can only go forward.
+        error = Attempt(Call::Move);
+        if (error != 0) {
+            Keep(error);
+        }
+    }
+    if (error == 0) {
+        pending_ = false;
+        return;
+    }
+    if (effect == Effect::Unknown) {
+        Keep(error);
+    }
+    Abandon(Failure("cannot replace", error));
+}
+
+std::string ReplacingOutput::Failure(std::string_view action, FileSystem::Error error) const
+{
+    return std::string(action) + " " + what_ + ": " + system_->Describe(error);
+}
+
+void ReplacingOutput::Abandon(const std::string& message)
+{
+    system_->Discard();
+    pending_ = false;
+    throw IoError(message);
+}
+
+void ReplacingOutput::Keep(FileSystem::Error error)
+{
+    pending_ = false;
+    throw IoError(Failure("cannot replace", error) + "; its new content is in " +
+                  Quoted(temporary_));
+}
+
+}  // namespace cli
