@@ -103,7 +103,6 @@ private:
     std::string what_;
 };
 
-
 // Written straight through: a device such as NUL or CON, or a pipe.
 class StreamOutput : public OutputFile {
 public:

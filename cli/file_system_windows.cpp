@@ -144,8 +144,7 @@ public:
         if (error != ERROR_INVALID_PARAMETER) {
             return error;
         }
-        return ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, kKeep, nullptr,
-                            nullptr)
+        return ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, kKeep, nullptr, nullptr)
                    ? 0
                    : LastError();
     }
