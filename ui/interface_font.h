@@ -2,15 +2,22 @@
 
 #include <windows.h>
 
+#include "toolkit/graphics.h"
+
 namespace ui {
 
-// The interface is Russian. Where the ANSI code page of Windows is not Cyrillic, the default
-// character set would pick a variant of the window font without Cyrillic letters and turn
-// every caption into gibberish; there the font asks for them explicitly.
-inline BYTE InterfaceCharset() noexcept
+// The windows were laid out in "MS Sans Serif", whose fonts come in one code page each: it has
+// Cyrillic letters only where the ANSI code page of Windows is Cyrillic. There the default
+// character set finds them. Elsewhere the font asks for them, and for a face of the same design
+// that has them ("Microsoft Sans Serif", on older systems "Tahoma"), the first one the system's
+// font mapping lists with Cyrillic, rather than leave the stand-in to the font mapper.
+inline void UseInterfaceFont(toolkit::TFont& font)
 {
     constexpr UINT kCyrillicCodePage = 1251;
-    return GetACP() == kCyrillicCodePage ? DEFAULT_CHARSET : RUSSIAN_CHARSET;
+    const bool cyrillicSystem = GetACP() == kCyrillicCodePage;
+    font.SetCharset(cyrillicSystem ? DEFAULT_CHARSET : RUSSIAN_CHARSET);
+    font.SetName(toolkit::FaceWithCharset({L"MS Sans Serif", L"Microsoft Sans Serif", L"Tahoma"},
+                                          RUSSIAN_CHARSET));
 }
 
 }  // namespace ui
