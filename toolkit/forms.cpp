@@ -1,6 +1,7 @@
 #include "toolkit/forms.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/wide_text.h"
 #include "toolkit/application.h"
@@ -192,9 +193,13 @@ std::vector<TControl*> TForm::CreationOrder() const
             others.push_back(control);
         }
     }
-    std::stable_sort(focusable.begin(), focusable.end(), [](const TControl* a, const TControl* b) {
-        return a->TabOrder() < b->TabOrder();
-    });
+    // Into tab order, those of one tab order in the order of their declaration.
+    for (std::size_t i = 1; i < focusable.size(); ++i) {
+        for (std::size_t j = i; j > 0 && focusable[j - 1]->TabOrder() > focusable[j]->TabOrder();
+             --j) {
+            std::swap(focusable[j - 1], focusable[j]);
+        }
+    }
     std::vector<TControl*> order;
     order.reserve(controls_.size());
     for (TControl* control : focusable) {

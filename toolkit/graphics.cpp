@@ -1,5 +1,6 @@
 #include "toolkit/graphics.h"
 
+#include <cwchar>
 #include <iterator>
 
 #include "toolkit/os_error.h"
@@ -23,11 +24,11 @@ int CALLBACK NoteFontInCharset(const LOGFONTW* font, const TEXTMETRICW* /*metric
 
 // Whether the system has `face` in `charset`, by its own enumeration of fonts: the font mapper
 // would hand out a stand-in of another face for one that is not there.
-bool HasFace(HDC dc, std::wstring_view face, BYTE charset) noexcept
+bool HasFace(HDC dc, const wchar_t* face, BYTE charset) noexcept
 {
     LOGFONTW wanted{};
     wanted.lfCharSet = charset;
-    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
     TFaceSearch search{charset};
     EnumFontFamiliesExW(dc, &wanted, NoteFontInCharset, reinterpret_cast<LPARAM>(&search), 0);
     return search.found;
@@ -46,7 +47,7 @@ COLORREF ColorToRGB(TColor color) noexcept
 TFont& TFont::operator=(const TFont& other)
 {
     if (this != &other) {
-        name_ = other.name_;
+        lstrcpynW(name_, other.name_, LF_FACESIZE);
         height_ = other.height_;
         pixelsPerInch_ = other.pixelsPerInch_;
         charset_ = other.charset_;
@@ -59,10 +60,10 @@ TFont& TFont::operator=(const TFont& other)
 
 TFont::~TFont() { ReleaseHandle(); }
 
-void TFont::SetName(std::wstring_view name)
+void TFont::SetName(const wchar_t* name)
 {
-    if (name != name_) {
-        name_ = name;
+    if (std::wcscmp(name, name_) != 0) {
+        lstrcpynW(name_, name, LF_FACESIZE);
         Changed();
     }
 }
@@ -119,7 +120,7 @@ HFONT TFont::Handle() const
         lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
         lf.lfQuality = DEFAULT_QUALITY;
         lf.lfPitchAndFamily = DEFAULT_PITCH;
-        name_.copy(lf.lfFaceName, LF_FACESIZE - 1);
+        lstrcpynW(lf.lfFaceName, name_, LF_FACESIZE);
         handle_ = CheckWin32(CreateFontIndirectW(&lf), "CreateFontIndirect");
     }
     return handle_;
@@ -164,20 +165,21 @@ TFontMeasure MeasureFont(HFONT font) noexcept
     return {(letters.cx / 26 + 1) / 2, metrics.tmHeight};
 }
 
-std::wstring FaceWithCharset(std::initializer_list<std::wstring_view> faces, BYTE charset)
+const wchar_t* FaceWithCharset(std::initializer_list<const wchar_t*> faces, BYTE charset) noexcept
 {
+    const wchar_t* chosen = faces.size() != 0 ? *faces.begin() : L"";
     HDC screen = GetDC(nullptr);
-    std::wstring_view chosen = faces.size() != 0 ? *faces.begin() : std::wstring_view();
-    for (std::wstring_view face : faces) {
-        if (screen != nullptr && HasFace(screen, face, charset)) {
+    if (screen == nullptr) {
+        return chosen;
+    }
+    for (const wchar_t* face : faces) {
+        if (HasFace(screen, face, charset)) {
             chosen = face;
             break;
         }
     }
-    if (screen != nullptr) {
-        ReleaseDC(nullptr, screen);
-    }
-    return std::wstring(chosen);
+    ReleaseDC(nullptr, screen);
+    return chosen;
 }
 
 }  // namespace toolkit

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <string>
-#include <string_view>
 
 namespace toolkit {
 
@@ -62,7 +60,7 @@ public:
     [[nodiscard]] TColor Color() const noexcept { return color_; }
     [[nodiscard]] TFontStyles Style() const noexcept { return style_; }
 
-    void SetName(std::wstring_view name);
+    void SetName(const wchar_t* name);
     void SetHeight(int height);
     void SetPixelsPerInch(int pixelsPerInch);
     void SetCharset(BYTE charset);
@@ -79,7 +77,7 @@ private:
     void ReleaseHandle() const noexcept;
 
     // The face every window of the program was laid out in.
-    std::wstring name_ = L"MS Sans Serif";
+    wchar_t name_[LF_FACESIZE] = L"MS Sans Serif";
     int height_ = -11;
     int pixelsPerInch_ = 96;
     BYTE charset_ = DEFAULT_CHARSET;
@@ -98,7 +96,7 @@ struct TFontMeasure {
 
 // The first of `faces` that the system has in `charset`, as its font mapping enumerates the
 // fonts; the first of them when none is there, for the font mapper to find a stand-in.
-[[nodiscard]] std::wstring FaceWithCharset(std::initializer_list<std::wstring_view> faces,
-                                           BYTE charset);
+[[nodiscard]] const wchar_t* FaceWithCharset(std::initializer_list<const wchar_t*> faces,
+                                             BYTE charset) noexcept;
 
 }  // namespace toolkit

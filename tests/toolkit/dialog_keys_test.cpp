@@ -66,7 +66,9 @@ LRESULT CALLBACK RecordClose(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
 LPARAM KeyData(WORD key, bool up)
 {
     const auto scanCode = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    return 1 | (scanCode << 16) | (up ? LPARAM{0xC0000000} : 0);
+    // Bits 30 and 31 of a release: the key was down, and goes up.
+    const auto released = static_cast<LPARAM>(static_cast<ULONG_PTR>(0xC0000000u));
+    return 1 | (scanCode << 16) | (up ? released : 0);
 }
 
 class KeyInAControl : public testing::TestWithParam<KeyRow> {};
