@@ -25,11 +25,13 @@ constexpr char kOutOfMemory[] = "Недостаточно памяти для в
 
 HICON LoadApplicationIcon(int size)
 {
-    // Without its own icon the program shows the system's default application icon.
+    // Without its own icon the program shows the system's default application icon, at the
+    // same size: LoadIcon would give the large one only.
     auto* icon = static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
     if (icon == nullptr) {
-        icon = LoadIconW(nullptr, IDI_APPLICATION);
+        icon = static_cast<HICON>(
+            LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, size, size, LR_SHARED));
     }
     return icon;
 }
@@ -115,7 +117,7 @@ void TApplication::DestroyForms() noexcept
 void TApplication::AddForm(std::unique_ptr<TForm> form)
 {
     try {
-        form->CreateHandle(Handle(), icon_);
+        form->CreateHandle(Handle(), icon_, smallIcon_);
     } catch (...) {
         form->DestroyHandle();
         throw;
@@ -198,7 +200,10 @@ void TApplication::Run()
 void TApplication::DispatchOne(MSG& msg) noexcept
 {
     try {
-        if (!IsDialogKey(msg)) {
+        // The keys of a form go through Windows' dialog manager, which does the keyboard of its
+        // controls and dispatches what it leaves alone.
+        const TForm* form = FindForm(msg.hwnd);
+        if (form == nullptr || !IsDialogMessageW(form->Handle(), &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -208,41 +213,6 @@ void TApplication::DispatchOne(MSG& msg) noexcept
 }
 
 void TApplication::Terminate() noexcept { PostQuitMessage(0); }
-
-bool TApplication::IsDialogKey(const MSG& msg)
-{
-    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU) {
-        // Alt shows the keyboard cues, as in a dialog; the key itself goes on as usual.
-        if (TForm* form = FindForm(msg.hwnd)) {
-            SendMessageW(form->Handle(), WM_CHANGEUISTATE,
-                         MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
-        }
-        return false;
-    }
-    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_TAB && msg.wParam != VK_RETURN)) {
-        return false;
-    }
-    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
-        return false;
-    }
-    TForm* form = FindForm(msg.hwnd);
-    if (form == nullptr) {
-        return false;
-    }
-    if (msg.wParam == VK_TAB) {
-        // Windows hides focus rectangles until the keyboard is used; the dialog manager shows
-        // them at the first Tab, and so do we.
-        SendMessageW(form->Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-        form->SelectNext(GetKeyState(VK_SHIFT) >= 0);
-        return true;
-    }
-    // Enter presses the focused button; there is no default button.
-    if (auto* button = dynamic_cast<TButton*>(form->FindControl(msg.hwnd))) {
-        button->Click();
-        return true;
-    }
-    return false;
-}
 
 void TApplication::Minimize()
 {

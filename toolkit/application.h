@@ -67,7 +67,6 @@ private:
     void FormActivated(TForm& form) noexcept { lastActive_ = &form; }
     void FormClosing(TForm& form);
     [[nodiscard]] TForm* FindForm(HWND hwnd) const noexcept;
-    bool IsDialogKey(const MSG& msg);
     void ShowMainForm();
     void ActivateLastForm();
 

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 
 #include "base/wide_text.h"
 #include "toolkit/application.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/forms.h"
 #include "toolkit/os_error.h"
+#include "toolkit/screen_density.h"
 
 namespace toolkit {
 
@@ -94,7 +96,7 @@ TShiftState ShiftFromKeys(WPARAM keys) noexcept
 // --- TControl --------------------------------------------------------------------------------
 
 TControl::TControl(TForm& owner, TBounds bounds, int tabOrder)
-    : owner_(owner), bounds_(bounds), tabOrder_(tabOrder)
+    : owner_(owner), designBounds_(bounds), bounds_(bounds), tabOrder_(tabOrder)
 {
     owner_.Insert(*this);
     font_.OnChange = [this] {
@@ -165,12 +167,7 @@ void TControl::SetBounds(const TBounds& bounds)
     }
 }
 
-void TControl::ScaleBy(int multiplier, int divider)
-{
-    bounds_ = {MulDiv(bounds_.Left, multiplier, divider), MulDiv(bounds_.Top, multiplier, divider),
-               MulDiv(bounds_.Width, multiplier, divider),
-               MulDiv(bounds_.Height, multiplier, divider)};
-}
+void TControl::ScaleTo(const TLayoutScale& scale) { SetBounds(scale.Bounds(designBounds_)); }
 
 void TControl::CreateHandle(HWND parent, int id)
 {
@@ -210,6 +207,12 @@ void TLabel::CreateWnd() { AdjustSize(); }
 void TLabel::FontChanged()
 {
     TControl::FontChanged();
+    AdjustSize();
+}
+
+void TLabel::ScaleTo(const TLayoutScale& scale)
+{
+    TControl::ScaleTo(scale);
     AdjustSize();
 }
 
@@ -396,6 +399,25 @@ TControl::TCreateParams TMemo::CreateParams() const
     return {L"EDIT", style, WS_EX_CLIENTEDGE};
 }
 
+LRESULT TMemo::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_GETDLGCODE) {
+        return TCustomEdit::WndProc(msg, wParam, lParam);
+    }
+    // A multi-line edit box wants every key from the dialog manager. Tab it would turn into a
+    // move of the focus of its own, and Esc into a WM_CLOSE to its parent, which would end the
+    // program from the input box; both are left to the dialog manager, which moves the focus at
+    // Tab and presses no button at Esc. And reached by Tab, the box keeps its selection: only a
+    // field selects its whole text then.
+    LRESULT code = TCustomEdit::WndProc(msg, wParam, lParam) & ~DLGC_HASSETSEL;
+    if (const auto* key = reinterpret_cast<const MSG*>(lParam);
+        key != nullptr && key->message == WM_KEYDOWN &&
+        (key->wParam == VK_TAB || key->wParam == VK_ESCAPE)) {
+        code &= ~DLGC_WANTALLKEYS;
+    }
+    return code;
+}
+
 void TMemo::CopyToClipboard()
 {
     DWORD start = 0;
@@ -442,6 +464,30 @@ void TButton::Notify(WORD code)
     }
 }
 
+LRESULT TButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // The dialog manager presses the default button at Enter. A dialog makes the focused button
+    // its default one; a form, being no dialog, has the button do so itself, and keep it so while
+    // it has the focus: Wine's dialog manager, as it moves the focus by Tab, takes the default
+    // from every button, the newly focused one included, and gives it only to a button that was
+    // not the default one.
+    switch (msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        focused_ = msg == WM_SETFOCUS;
+        SendMessageW(Handle(), BM_SETSTYLE, focused_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        break;
+    case BM_SETSTYLE:
+        if (focused_ && (wParam & BS_TYPEMASK) == BS_PUSHBUTTON) {
+            wParam |= BS_DEFPUSHBUTTON;
+        }
+        break;
+    default:
+        break;
+    }
+    return TControl::WndProc(msg, wParam, lParam);
+}
+
 // --- TStatusBar ------------------------------------------------------------------------------
 
 TStatusBar::TStatusBar(TForm& owner, TBounds bounds) : TControl(owner, bounds)
@@ -449,10 +495,59 @@ TStatusBar::TStatusBar(TForm& owner, TBounds bounds) : TControl(owner, bounds)
     SetAlignBottom(true);
 }
 
+TStatusBar::~TStatusBar()
+{
+    if (Handle() != nullptr) {
+        SendMessageW(Handle(), WM_SETFONT, 0, FALSE);
+    }
+    if (statusFont_ != nullptr) {
+        DeleteObject(statusFont_);
+    }
+}
+
 TControl::TCreateParams TStatusBar::CreateParams() const
 {
     // The form places it; without a grip, since the form cannot be resized.
     return {STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0};
+}
+
+void TStatusBar::CreateWnd() { UseStatusFont(); }
+
+void TStatusBar::ScaleTo(const TLayoutScale& scale)
+{
+    TControl::ScaleTo(scale);
+    if (scale.dpi != dpi_) {
+        dpi_ = scale.dpi;
+        UseStatusFont();
+    }
+}
+
+void TStatusBar::UseStatusFont()
+{
+    // The status bar takes the system's font as it is drawn at the system's density; on a
+    // monitor of another density it is given the one for that density.
+    if (Handle() == nullptr) {
+        return;
+    }
+    const std::optional<LOGFONTW> wanted = StatusFont(dpi_);
+    HFONT font = wanted ? CreateFontIndirectW(&*wanted) : nullptr;
+    if (font == nullptr) {
+        return;
+    }
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (statusFont_ != nullptr) {
+        DeleteObject(statusFont_);
+    }
+    statusFont_ = font;
+}
+
+LRESULT TStatusBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = TControl::WndProc(msg, wParam, lParam);
+    if (msg == WM_SETTINGCHANGE && wParam == SPI_SETNONCLIENTMETRICS) {
+        UseStatusFont();  // the user chose another status-bar font
+    }
+    return result;
 }
 
 void TStatusBar::SetSimpleText(std::string_view text)

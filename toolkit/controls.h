@@ -30,13 +30,40 @@ struct TBounds {
 
 inline constexpr int kNoTabOrder = -1;
 
+// How a form shows its layout, designed in pixels of the 96-dpi screen in MS Sans Serif: places
+// and sizes across in the proportion of its font's average character width to the design font's,
+// and down in that of the text heights, as dialog units scale a dialog. At 96 dpi in the design
+// font it is the designed pixels.
+struct TLayoutScale {
+    // The measure of MS Sans Serif 8 at 96 dpi, the dialog units the layout was made in.
+    static constexpr TFontMeasure kDesign{6, 13};
+
+    TFontMeasure font = kDesign;
+    int dpi = 96;
+
+    [[nodiscard]] int X(int designed) const noexcept
+    {
+        return MulDiv(designed, font.averageWidth, kDesign.averageWidth);
+    }
+    [[nodiscard]] int Y(int designed) const noexcept
+    {
+        return MulDiv(designed, font.textHeight, kDesign.textHeight);
+    }
+    [[nodiscard]] TBounds Bounds(const TBounds& designed) const noexcept
+    {
+        return {X(designed.Left), Y(designed.Top), X(designed.Width), Y(designed.Height)};
+    }
+};
+
 // A control on a form: one child window, created when its form's window is created and
 // subclassed for the duration of its life. The object is built completely first, with its
 // design-time settings; the window follows.
 class TControl : public TWindowObject {
 public:
     [[nodiscard]] TForm& Owner() const noexcept { return owner_; }
+    // Where the control is, and where its design puts it on the 96-dpi screen.
     [[nodiscard]] const TBounds& Bounds() const noexcept { return bounds_; }
+    [[nodiscard]] const TBounds& DesignBounds() const noexcept { return designBounds_; }
     [[nodiscard]] int TabOrder() const noexcept { return tabOrder_; }
     [[nodiscard]] bool AlignBottom() const noexcept { return alignBottom_; }
 
@@ -66,6 +93,8 @@ protected:
     virtual void Notify(WORD /*code*/) {}
     // Called with the new font after a change of the font in use.
     virtual void FontChanged();
+    // Takes the place and size of its design at the form's scale.
+    virtual void ScaleTo(const TLayoutScale& scale);
 
     void SetBounds(const TBounds& bounds);
     void SetAlignBottom(bool alignBottom) noexcept { alignBottom_ = alignBottom; }
@@ -74,9 +103,9 @@ protected:
 private:
     friend class TForm;
     void CreateHandle(HWND parent, int id);
-    void ScaleBy(int multiplier, int divider);
 
     TForm& owner_;
+    TBounds designBounds_;
     TBounds bounds_;
     int tabOrder_;
     bool alignBottom_ = false;
@@ -107,6 +136,7 @@ protected:
     void CreateWnd() override;
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void FontChanged() override;
+    void ScaleTo(const TLayoutScale& scale) override;
 
 private:
     void AdjustSize();
@@ -163,12 +193,15 @@ public:
 
 protected:
     TCreateParams CreateParams() const override;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     TScrollStyle scrollBars_;
     bool wordWrap_;
 };
 
+// A push button. While it has the focus it is the default button, so that the dialog manager
+// presses it at Enter, as in a dialog; otherwise no button is.
 class TButton : public TControl {
 public:
     TButton(TForm& owner, TBounds bounds, int tabOrder, std::string caption);
@@ -179,19 +212,33 @@ public:
 protected:
     TCreateParams CreateParams() const override;
     void Notify(WORD code) override;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool focused_ = false;
 };
 
 // A status bar without panels or size grip, docked to the bottom of its form, showing one text
-// in the system's status-bar font.
+// in the system's status-bar font for the density its form is shown at.
 class TStatusBar : public TControl {
 public:
     TStatusBar(TForm& owner, TBounds bounds);
+    ~TStatusBar() override;
     [[nodiscard]] std::string SimpleText() const { return Caption(); }
     void SetSimpleText(std::string_view text);
 
 protected:
     TCreateParams CreateParams() const override;
+    void CreateWnd() override;
     void FontChanged() override {}
+    void ScaleTo(const TLayoutScale& scale) override;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void UseStatusFont();
+
+    int dpi_ = 96;
+    HFONT statusFont_ = nullptr;
 };
 
 }  // namespace toolkit

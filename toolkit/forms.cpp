@@ -1,20 +1,19 @@
 #include "toolkit/forms.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/wide_text.h"
 #include "toolkit/application.h"
 #include "toolkit/monitor_placement.h"
 #include "toolkit/os_error.h"
+#include "toolkit/screen_density.h"
 
 namespace toolkit {
 
 using base::ToWide;
 namespace {
 
-constexpr int kDesignDpi = 96;
-// Text height of the forms' font on the 96-dpi screen they were laid out on.
-constexpr int kDesignTextHeight = 13;
 // Forms are painted in the system's colour of button faces, with the system's brush, which
 // follows a change of theme.
 constexpr int kBackgroundColor = COLOR_BTNFACE;
@@ -39,23 +38,19 @@ void RegisterFormClass(const wchar_t* className, HICON icon, WNDPROC proc)
     CheckWin32(RegisterClassExW(&wc), "RegisterClassEx");
 }
 
-int ScreenDpi() noexcept
+// The layout's scale in a font at `dpi`; in the design's, should the font not be measured.
+TLayoutScale ScaleIn(HFONT font, int dpi) noexcept
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : kDesignDpi;
+    const TFontMeasure measure = MeasureFont(font);
+    if (measure.averageWidth <= 0 || measure.textHeight <= 0) {
+        return {TLayoutScale::kDesign, dpi};
+    }
+    return {measure, dpi};
 }
 
-int TextHeight(HFONT font) noexcept
+bool IsTabStop(HWND window) noexcept
 {
-    HDC screen = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(screen, font);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(screen, &tm);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    return tm.tmHeight;
+    return (GetWindowLongPtrW(window, GWL_STYLE) & WS_TABSTOP) != 0;
 }
 
 }  // namespace
@@ -75,64 +70,91 @@ TForm::~TForm() { DestroyHandle(); }
 
 bool TForm::Visible() const noexcept { return Handle() != nullptr && IsWindowVisible(Handle()); }
 
-void TForm::ScaleToScreen()
+TLayoutScale TForm::ScaleAt(int dpi) const
 {
-    // Laid out at 96 dpi; elsewhere the font grows with the screen first, and then every
-    // place and size in the proportion of the text heights.
-    const int dpi = ScreenDpi();
-    if (dpi == kDesignDpi) {
-        return;
-    }
-    font_.SetHeight(MulDiv(font_.Height(), dpi, kDesignDpi));
-    for (TControl* control : controls_) {
-        if (!control->parentFont_) {
-            control->font_.SetHeight(MulDiv(control->font_.Height(), dpi, kDesignDpi));
-        }
-    }
-    const int height = TextHeight(font_.Handle());
-    const int design = kDesignTextHeight;
-    for (TControl* control : controls_) {
-        control->ScaleBy(height, design);
-    }
-    params_.clientWidth = MulDiv(params_.clientWidth, height, design);
-    params_.clientHeight = MulDiv(params_.clientHeight, height, design);
+    TFont font;
+    font = font_;
+    font.SetPixelsPerInch(dpi);
+    return ScaleIn(font.Handle(), dpi);
 }
 
-void TForm::CreateHandle(HWND owner, HICON icon)
+SIZE TForm::ClientSize(const TLayoutScale& scale) const noexcept
+{
+    return {scale.X(params_.clientWidth), scale.Y(params_.clientHeight)};
+}
+
+SIZE TForm::WindowSize(const TLayoutScale& scale) const noexcept
+{
+    return FrameSize(ClientSize(scale), style_, exStyle_, scale.dpi);
+}
+
+void TForm::ApplyDensity(int dpi, const POINT* place)
+{
+    font_.SetPixelsPerInch(dpi);
+    for (TControl* control : controls_) {
+        if (!control->parentFont_) {
+            control->font_.SetPixelsPerInch(dpi);
+        }
+    }
+    scale_ = ScaleIn(font_.Handle(), dpi);
+    for (TControl* control : controls_) {
+        control->ScaleTo(scale_);
+    }
+    SIZE frame = WindowSize(scale_);
+    SetWindowPos(Handle(), nullptr, place != nullptr ? place->x : 0,
+                 place != nullptr ? place->y : 0, frame.cx, frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (place != nullptr ? 0 : SWP_NOMOVE));
+    // A frame drawn at another density than the one asked for (per-monitor awareness of the
+    // first kind draws it at the system's) leaves another client area: the window then takes
+    // the difference, so that the client area is the layout's.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const SIZE wanted = ClientSize(scale_);
+    if (!IsIconic(Handle()) && !IsZoomed(Handle()) &&
+        (client.right != wanted.cx || client.bottom != wanted.cy)) {
+        frame.cx += wanted.cx - client.right;
+        frame.cy += wanted.cy - client.bottom;
+        SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+    AlignControls();
+}
+
+void TForm::CreateHandle(HWND owner, HICON icon, HICON smallIcon)
 {
     const bool dialog = params_.borderStyle == TFormBorderStyle::bsDialog;
-    DWORD style = WS_CAPTION | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    DWORD exStyle = WS_EX_WINDOWEDGE;
+    style_ = WS_CAPTION | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    // A control parent: the dialog manager moves the focus through its controls.
+    exStyle_ = WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
     if (params_.borderIcons.SystemMenu) {
-        style |= WS_SYSMENU;
+        style_ |= WS_SYSMENU;
     }
     if (dialog) {
         // A dialog frame carries neither icon nor minimise and maximise boxes.
-        exStyle |= WS_EX_DLGMODALFRAME;
+        exStyle_ |= WS_EX_DLGMODALFRAME;
     } else {
-        style |= WS_BORDER;
+        style_ |= WS_BORDER;
         if (params_.borderIcons.Minimize) {
-            style |= WS_MINIMIZEBOX;
+            style_ |= WS_MINIMIZEBOX;
         }
         if (params_.borderIcons.Maximize) {
-            style |= WS_MAXIMIZEBOX;
+            style_ |= WS_MAXIMIZEBOX;
         }
     }
 
     RegisterFormClass(params_.className, dialog ? nullptr : icon, &WindowProc);
-    ScaleToScreen();
-    RECT frame{0, 0, params_.clientWidth, params_.clientHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-
+    // Made at its place first, so that it is known which monitor, and which density, it is on;
+    // its size follows from the layout at that density.
     const std::wstring caption = ToWide(params_.caption);
-    CheckWin32(CreateWindowExW(exStyle, params_.className, caption.c_str(), style, params_.left,
-                               params_.top, frame.right - frame.left, frame.bottom - frame.top,
-                               owner, nullptr, GetModuleHandleW(nullptr), CreationParameter()),
+    CheckWin32(CreateWindowExW(exStyle_, params_.className, caption.c_str(), style_, params_.left,
+                               params_.top, 0, 0, owner, nullptr, GetModuleHandleW(nullptr),
+                               CreationParameter()),
                "CreateWindowEx");
     if (!dialog && icon != nullptr) {
         SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
     }
+    ApplyDensity(WindowDpi(Handle()));
     for (TControl* control : CreationOrder()) {
         const auto index =
             std::find(controls_.begin(), controls_.end(), control) - controls_.begin();
@@ -143,7 +165,8 @@ void TForm::CreateHandle(HWND owner, HICON icon)
 
 std::vector<TControl*> TForm::CreationOrder() const
 {
-    // Controls come in the order they were declared, except that a label naming a control comes
+    // The dialog manager's tab order is the order of the windows, so the controls that take the
+    // focus come in their tab order, and the others after them. A label naming a control comes
     // just before it: a child window made later lies below those made before it, and assistive
     // technology names an edit box after the static text just above it in that order.
     const auto namedBy = [this](const TControl* control) -> TLabel* {
@@ -161,17 +184,31 @@ std::vector<TControl*> TForm::CreationOrder() const
                std::find(controls_.begin(), controls_.end(), label->FocusControl()) !=
                    controls_.end();
     };
+    std::vector<TControl*> focusable;
+    std::vector<TControl*> others;
+    for (TControl* control : controls_) {
+        if (control->TabOrder() != kNoTabOrder) {
+            focusable.push_back(control);
+        } else if (!names(control)) {
+            others.push_back(control);
+        }
+    }
+    // Into tab order, those of one tab order in the order of their declaration.
+    for (std::size_t i = 1; i < focusable.size(); ++i) {
+        for (std::size_t j = i; j > 0 && focusable[j - 1]->TabOrder() > focusable[j]->TabOrder();
+             --j) {
+            std::swap(focusable[j - 1], focusable[j]);
+        }
+    }
     std::vector<TControl*> order;
     order.reserve(controls_.size());
-    for (TControl* control : controls_) {
-        if (names(control)) {
-            continue;
-        }
+    for (TControl* control : focusable) {
         if (TLabel* label = namedBy(control)) {
             order.push_back(label);
         }
         order.push_back(control);
     }
+    order.insert(order.end(), others.begin(), others.end());
     return order;
 }
 
@@ -209,6 +246,10 @@ void TForm::Show()
 {
     if (params_.defaultMonitor == TDefaultMonitor::dmActiveForm) {
         MoveToActiveMonitor();
+    }
+    // The density may have changed while the form was hidden.
+    if (const int dpi = WindowDpi(Handle()); dpi != scale_.dpi) {
+        ApplyDensity(dpi);
     }
     if (!Visible()) {
         int command = SW_SHOWNORMAL;
@@ -269,67 +310,75 @@ TControl* TForm::FindControl(HWND hwnd) const noexcept
     return nullptr;
 }
 
-std::vector<TControl*> TForm::TabOrderList() const
-{
-    std::vector<TControl*> list;
-    for (TControl* control : controls_) {
-        if (control->TabOrder() != kNoTabOrder) {
-            list.push_back(control);
-        }
-    }
-    std::stable_sort(list.begin(), list.end(), [](const TControl* a, const TControl* b) {
-        return a->TabOrder() < b->TabOrder();
-    });
-    return list;
-}
-
-TControl* TForm::FocusedControl() const noexcept
-{
-    HWND focus = GetFocus();
-    while (focus != nullptr && focus != Handle()) {
-        if (TControl* control = FindControl(focus)) {
-            return control;
-        }
-        focus = GetParent(focus);
-    }
-    return nullptr;
-}
-
 void TForm::FocusActiveControl()
 {
     if (activeControl_ != nullptr && IsWindow(activeControl_) && IsWindowEnabled(activeControl_)) {
         ::SetFocus(activeControl_);
         return;
     }
-    const std::vector<TControl*> order = TabOrderList();
-    if (!order.empty()) {
-        order.front()->SetFocus();
+    if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE)) {
+        ::SetFocus(first);
     }
 }
 
-void TForm::SelectNext(bool forward)
+void TForm::FocusNextControl(WPARAM wParam, LPARAM lParam)
 {
-    const std::vector<TControl*> order = TabOrderList();
-    if (order.empty()) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && !IsChild(Handle(), focus)) {
+        focus = nullptr;
+    }
+    if (LOWORD(lParam) == 0) {
+        // The next or, with wParam set, the previous control in tab order.
+        if (HWND next = GetNextDlgTabItem(Handle(), focus, wParam != 0)) {
+            ::SetFocus(next);
+        }
         return;
     }
-    const auto count = static_cast<std::ptrdiff_t>(order.size());
-    const auto current = std::find(order.begin(), order.end(), FocusedControl());
-    std::ptrdiff_t index = current == order.end() ? (forward ? -1 : 0) : current - order.begin();
-    index = (index + (forward ? 1 : count - 1)) % count;
-    order[static_cast<std::size_t>(index)]->SetFocus();
+    // A given control: the arrow keys' next one within their group, which holds the labels and
+    // the status bar too. Those take no focus: the arrow goes on past them in its direction
+    // (Windows' dialog manager passes over labels itself, Wine's does not).
+    HWND next = reinterpret_cast<HWND>(wParam);
+    if (next == nullptr || !IsChild(Handle(), next)) {
+        return;
+    }
+    const bool back = focus != nullptr && GetNextDlgGroupItem(Handle(), focus, FALSE) != next;
+    for (std::size_t passed = 0; !IsTabStop(next) && passed < controls_.size(); ++passed) {
+        next = GetNextDlgGroupItem(Handle(), next, back);
+    }
+    if (IsTabStop(next)) {
+        ::SetFocus(next);
+    }
 }
 
 LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_COMMAND:
-        if (lParam != 0) {
+        // IDOK and IDCANCEL are the dialog manager's at Enter in a field and at Esc: no button is
+        // a default or cancel one, so they do nothing.
+        if (lParam != 0 && LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL) {
             if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam))) {
                 control->Notify(HIWORD(wParam));
             }
         }
         return 0;
+    case DM_GETDEFID:
+        return 0;  // no default button
+    case WM_NEXTDLGCTL:
+        FocusNextControl(wParam, lParam);
+        return 0;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another density, or its density changed: the layout is shown
+        // anew for it, where Windows suggests. The size is the layout's own, which Windows 10
+        // (1703) and later asked for beforehand and so suggest themselves.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        const POINT place{suggested->left, suggested->top};
+        ApplyDensity(HIWORD(wParam), &place);
+        return 0;
+    }
+    case kGetDpiScaledSize:
+        *reinterpret_cast<SIZE*>(lParam) = WindowSize(ScaleAt(static_cast<int>(LOWORD(wParam))));
+        return TRUE;
     case WM_CTLCOLORSTATIC:
         if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam));
             control != nullptr && dynamic_cast<TLabel*>(control) != nullptr) {
@@ -354,8 +403,8 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
-            if (TControl* focused = FocusedControl()) {
-                activeControl_ = focused->Handle();
+            if (HWND focus = GetFocus(); focus != nullptr && IsChild(Handle(), focus)) {
+                activeControl_ = focus;
             }
         } else {
             Application->FormActivated(*this);

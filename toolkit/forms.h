@@ -25,6 +25,11 @@ struct TBorderIcons {
 // declares its controls as members in its constructor; the application object then creates
 // the window, hidden, with all its controls. The window belongs to the application window,
 // which carries the program's one task-bar button.
+//
+// The keyboard is Windows' dialog manager's: the message loop hands it the keys of a form, which
+// is a control parent. The tab order is the order of the controls' windows. The layout, designed
+// in pixels of the 96-dpi screen, is shown at the density of the monitor the form is on, and
+// shown anew when it moves to a monitor of another density.
 class TForm : public TWindowObject {
 public:
     ~TForm() override;
@@ -40,6 +45,7 @@ public:
     void Close();
 
     [[nodiscard]] TFont& Font() noexcept { return font_; }
+    [[nodiscard]] const std::vector<TControl*>& Controls() const noexcept { return controls_; }
 
 protected:
     struct TFormParams {
@@ -60,9 +66,16 @@ private:
     friend class TApplication;
 
     void Insert(TControl& control) { controls_.push_back(&control); }
-    void CreateHandle(HWND owner, HICON icon);
+    void CreateHandle(HWND owner, HICON icon, HICON smallIcon);
     void DestroyHandle() noexcept;
-    void ScaleToScreen();
+    // The layout as the fonts measure at `dpi`: the fonts grow with the density first, and the
+    // places and sizes then with the fonts.
+    [[nodiscard]] TLayoutScale ScaleAt(int dpi) const;
+    [[nodiscard]] SIZE ClientSize(const TLayoutScale& scale) const noexcept;
+    [[nodiscard]] SIZE WindowSize(const TLayoutScale& scale) const noexcept;
+    // Shows the form at `dpi`: its fonts, every control's place and size and the client area; the
+    // window's top left corner goes to `place` when one is given.
+    void ApplyDensity(int dpi, const POINT* place = nullptr);
     void AlignControls();
     void MoveToActiveMonitor();
     [[nodiscard]] std::vector<TControl*> CreationOrder() const;
@@ -70,16 +83,17 @@ private:
     // it only from their parent, and everything is painted again in the new colours.
     void SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam);
     [[nodiscard]] TControl* FindControl(HWND hwnd) const noexcept;
-    [[nodiscard]] std::vector<TControl*> TabOrderList() const;
     void FocusActiveControl();
-    // Moves the focus on along the tab order from the focused control.
-    void SelectNext(bool forward);
-    [[nodiscard]] TControl* FocusedControl() const noexcept;
+    // WM_NEXTDLGCTL, which the dialog manager sends a dialog to move the focus.
+    void FocusNextControl(WPARAM wParam, LPARAM lParam);
 
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     TFormParams params_;
+    DWORD style_ = 0;
+    DWORD exStyle_ = 0;
     TFont font_;
+    TLayoutScale scale_;
     TWindowState windowState_ = TWindowState::wsNormal;
     std::vector<TControl*> controls_;
     HWND activeControl_ = nullptr;

@@ -45,8 +45,9 @@ private:
     std::uint8_t bits_ = 0;
 };
 
-// A logical font. The GDI font is made on first use and made again after any change; whoever
-// shows the font learns of a change through OnChange.
+// A logical font. Its height is given for the 96-dpi screen that windows are designed on, and the
+// GDI font is made for the density the font is shown at. The GDI font is made on first use and
+// made again after any change; whoever shows the font learns of a change through OnChange.
 class TFont {
 public:
     TFont() = default;
@@ -59,7 +60,9 @@ public:
     [[nodiscard]] TColor Color() const noexcept { return color_; }
     [[nodiscard]] TFontStyles Style() const noexcept { return style_; }
 
+    void SetName(const wchar_t* name);
     void SetHeight(int height);
+    void SetPixelsPerInch(int pixelsPerInch);
     void SetCharset(BYTE charset);
     void SetColor(TColor color);
     void SetStyle(TFontStyles style);
@@ -73,11 +76,27 @@ private:
     void Changed();
     void ReleaseHandle() const noexcept;
 
+    // The face every window of the program was laid out in.
+    wchar_t name_[LF_FACESIZE] = L"MS Sans Serif";
     int height_ = -11;
+    int pixelsPerInch_ = 96;
     BYTE charset_ = DEFAULT_CHARSET;
     TColor color_ = clWindowText;
     TFontStyles style_;
     mutable HFONT handle_ = nullptr;
 };
+
+// What a layout in a font is measured by, as Windows measures a dialog's font for its dialog
+// units: the height of the font's text, and the average width of its 52 Latin letters, rounded.
+struct TFontMeasure {
+    int averageWidth = 0;
+    int textHeight = 0;
+};
+[[nodiscard]] TFontMeasure MeasureFont(HFONT font) noexcept;
+
+// The first of `faces` that the system has in `charset`, as its font mapping enumerates the
+// fonts; the first of them when none is there, for the font mapper to find a stand-in.
+[[nodiscard]] const wchar_t* FaceWithCharset(std::initializer_list<const wchar_t*> faces,
+                                             BYTE charset) noexcept;
 
 }  // namespace toolkit

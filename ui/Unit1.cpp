@@ -39,7 +39,7 @@ TForm1::TForm1()
       Edit2(*this, {208, 24, 185, 21}, 7),
       Button4(*this, {104, 168, 89, 25}, 8, "О программе")
 {
-    Font().SetCharset(InterfaceCharset());
+    UseInterfaceFont(Font());
     Label1.SetFocusControl(Edit1);
     Label2.SetFocusControl(Memo1);
     Label3.SetFocusControl(Memo2);

@@ -111,7 +111,7 @@ TForm2::TForm2()
       Label9(*this, {8, 176, 119, 13}, "Поблагодарить автора:"),
       Memo2(*this, {8, 192, 377, 89}, 1, TScrollStyle::ssVertical, true, kPaymentDetails)
 {
-    Font().SetCharset(InterfaceCharset());
+    UseInterfaceFont(Font());
     Label1.SetFocusControl(Memo1);
     Label9.SetFocusControl(Memo2);
     MakeLink(Label5);

@@ -37,6 +37,8 @@
 #include "bench/fixed_random.h"
 #include "core/line_insertion.h"
 #include "tests/gui/program_driver.h"
+#include "toolkit/graphics.h"
+#include "toolkit/screen_density.h"
 #include "ui/interface_font.h"
 
 namespace {
@@ -306,36 +308,29 @@ public:
         frame_ =
             CreateWindowExW(0, wc.lpszClassName, L"floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
                             width + 40, height + 60, nullptr, nullptr, instance, nullptr);
-        HDC screen = GetDC(nullptr);
-        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        font_ = CreateFontW(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                            ui::InterfaceCharset(), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
+        // The program's font, at the density of the screen.
+        ui::UseInterfaceFont(font_);
+        font_.SetPixelsPerInch(toolkit::WindowDpi(frame_));
         box_ = CreateWindowExW(exStyle, L"EDIT", L"", style | WS_CHILD | WS_VISIBLE, 10, 10, width,
                                height, frame_, nullptr, instance, nullptr);
         if (frame_ == nullptr || box_ == nullptr) {
             Fail("cannot create the floor's windows");
         }
         CheckCommonControls(box_);
-        SendMessageW(box_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        SendMessageW(box_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
         SendMessageW(box_, EM_SETLIMITTEXT, 0, 0);
         PumpMessages(frame_);
     }
     FloorWindow(const FloorWindow&) = delete;
     FloorWindow& operator=(const FloorWindow&) = delete;
-    ~FloorWindow()
-    {
-        DestroyWindow(frame_);
-        DeleteObject(font_);
-    }
+    ~FloorWindow() { DestroyWindow(frame_); }
 
     [[nodiscard]] HWND Frame() const { return frame_; }
     [[nodiscard]] HWND Box() const { return box_; }
 
 private:
     HWND frame_ = nullptr;
-    HFONT font_ = nullptr;
+    toolkit::TFont font_;
     HWND box_ = nullptr;
 };
 

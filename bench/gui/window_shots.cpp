@@ -4,7 +4,9 @@
 // NAME.done before the next shot. The script serves whatever shots this list names, so a new
 // picture is one more line here.
 //
-// Usage: window_shots FOLDER   (a Windows path; under Wine, Z: plus the Unix path)
+// Usage: window_shots FOLDER [DPI SUFFIX]
+//   FOLDER is a Windows path (under Wine, Z: plus the Unix path). With DPI the program runs at
+//   that screen density, and every name gets SUFFIX.
 
 #include <windows.h>
 
@@ -12,9 +14,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -64,15 +68,15 @@ void Settle(const Program& program, HWND window)
     SendMessageTimeoutW(program.MainForm(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
 }
 
-bool Photograph(const std::filesystem::path& folder, const char* name, HWND window)
+bool Photograph(const std::filesystem::path& folder, const std::string& name, HWND window)
 {
     RECT r{};
     if (window == nullptr || !IsWindowVisible(window) || !GetWindowRect(window, &r)) {
-        std::fprintf(stderr, "window_shots: %s: the window is not shown\n", name);
+        std::fprintf(stderr, "window_shots: %s: the window is not shown\n", name.c_str());
         return false;
     }
-    const std::filesystem::path rect = folder / (std::string(name) + ".rect");
-    const std::filesystem::path done = folder / (std::string(name) + ".done");
+    const std::filesystem::path rect = folder / (name + ".rect");
+    const std::filesystem::path done = folder / (name + ".done");
     std::filesystem::path part = rect;
     part += ".part";
     {
@@ -85,7 +89,7 @@ bool Photograph(const std::filesystem::path& folder, const char* name, HWND wind
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!std::filesystem::exists(done)) {
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "window_shots: %s: no picture taken within 60 s\n", name);
+            std::fprintf(stderr, "window_shots: %s: no picture taken within 60 s\n", name.c_str());
             return false;
         }
         std::this_thread::sleep_for(50ms);
@@ -97,18 +101,23 @@ bool Photograph(const std::filesystem::path& folder, const char* name, HWND wind
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_shots FOLDER\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: window_shots FOLDER [DPI SUFFIX]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
+    const std::string suffix = argc == 4 ? argv[3] : "";
+    std::optional<tests::driver::ScreenDensity> density;
+    if (argc == 4) {
+        density.emplace(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
+    }
     int failures = 0;
     {
         Program program;
         for (const Shot& shot : kShots) {
             HWND window = shot.pose(program);
             Settle(program, window);
-            if (!Photograph(folder, shot.name, window)) {
+            if (!Photograph(folder, std::string(shot.name) + suffix, window)) {
                 ++failures;
             }
         }

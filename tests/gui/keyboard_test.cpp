@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,8 +10,8 @@
 #include "tests/gui/program_driver.h"
 #include "tests/table_rows.h"
 
-// Real key presses and mouse clicks, sent to the program as the foreground window: the message
-// loop's own handling of Tab and Enter reads the keyboard state, which only real input sets.
+// Real key presses and mouse clicks, sent to the program as the foreground window: the dialog
+// manager reads the keyboard state (Shift at Tab), which only real input sets.
 namespace {
 
 using namespace tests::driver;
@@ -86,7 +87,45 @@ TEST_F(Keyboard, EnterAndEscapeInAFieldPressNoButton)
     EXPECT_EQ(program_.Status(), L"");
     EXPECT_FALSE(IsWindowVisible(program_.AboutForm()));
     EXPECT_TRUE(program_.Running());
+
+    // Nor does Esc in the input box, where an edit box of the dialog manager would close the
+    // window, and with it the program.
+    ASSERT_EQ(Tab(), program_.Control(Memo1));
+    PressKey(VK_ESCAPE);
+    ASSERT_EQ(Tab(), program_.Control(Memo2));
+    EXPECT_EQ(program_.WaitForExit(1s), std::nullopt);
+    EXPECT_EQ(program_.Text(Memo1), L"ab");
 }
+
+struct ArrowRow {
+    const char* name;
+    int tabs;  // from Edit1 to the button
+    WORD key;
+    MainControl focused;
+
+    friend void PrintTo(const ArrowRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class ArrowKey : public Keyboard, public testing::WithParamInterface<ArrowRow> {};
+
+// The dialog manager moves the focus from a button to the next control in tab order, or the
+// previous one, at the arrow keys; labels and the status bar take no focus.
+TEST_P(ArrowKey, MovesTheFocusFromAButtonAlongTheTabOrder)
+{
+    const ArrowRow& row = GetParam();
+    for (int i = 0; i < row.tabs; ++i) {
+        Tab();
+    }
+    EXPECT_EQ(MoveFocus(row.key), program_.Control(row.focused));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, ArrowKey,
+                         testing::Values(ArrowRow{"RightFromCopyToClear", 4, VK_RIGHT, Button3},
+                                         ArrowRow{"LeftFromClearToCopy", 5, VK_LEFT, Button2},
+                                         ArrowRow{"DownFromProcessPastALabel", 1, VK_DOWN, Memo1},
+                                         ArrowRow{"RightFromAboutPastTheStatusBarAndALabel", 7,
+                                                  VK_RIGHT, Edit1}),
+                         RowName());
 
 struct ButtonKeyRow {
     const char* name;

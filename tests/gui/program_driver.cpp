@@ -345,6 +345,35 @@ int CountIconDifferences(const Pixels& shown, HICON icon)
     return opaque == 0 ? INT_MAX : differences;
 }
 
+ScreenDensity::ScreenDensity(DWORD dotsPerInch)
+{
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                    KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                         &size) == ERROR_SUCCESS) {
+        previous_ = value;
+    }
+    Set(dotsPerInch);
+}
+
+ScreenDensity::~ScreenDensity()
+{
+    if (previous_) {
+        Set(*previous_);
+    } else {
+        RegDeleteValueW(key_, L"LogPixels");
+    }
+    RegCloseKey(key_);
+}
+
+void ScreenDensity::Set(DWORD value)
+{
+    RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof(value));
+}
+
 Program::Program(const Options& options)
 {
     STARTUPINFOW startup{};
@@ -364,7 +393,18 @@ Program::Program(const Options& options)
     }
     WaitForInputIdle(process_.hProcess, 10000);
     if (options.waitForMainWindow) {
-        WaitFor([this] { return MainForm() != nullptr && ApplicationWindow() != nullptr; });
+        // Until the message loop has shown the main window, or the program as its task-bar
+        // button alone: both windows and all their controls are made by then. The first start
+        // in a new Wine prefix builds the font cache first.
+        WaitFor(
+            [this] {
+                HWND main = MainForm();
+                HWND application = ApplicationWindow();
+                return main != nullptr && application != nullptr &&
+                       (IsWindowVisible(main) ||
+                        (IsIconic(application) && IsWindowVisible(application)));
+            },
+            60s);
     }
 }
 

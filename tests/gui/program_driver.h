@@ -77,6 +77,21 @@ struct Pixels {
 // How many of the icon's opaque pixels `shown` does not show as the icon draws them.
 [[nodiscard]] int CountIconDifferences(const Pixels& shown, HICON icon);
 
+// Sets the screen density that programs started from now on see, and puts the old one back.
+class ScreenDensity {
+public:
+    explicit ScreenDensity(DWORD dotsPerInch);
+    ScreenDensity(const ScreenDensity&) = delete;
+    ScreenDensity& operator=(const ScreenDensity&) = delete;
+    ~ScreenDensity();
+
+private:
+    void Set(DWORD value);
+
+    HKEY key_ = nullptr;
+    std::optional<DWORD> previous_;
+};
+
 // Indexes of the main window's controls in the order the window creates them.
 enum MainControl {
     Label1,

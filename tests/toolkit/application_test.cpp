@@ -53,6 +53,50 @@ TEST(Application, DestroysEachFormsWindowBeforeTheObjectsOfItsControls)
               record.messages.end());
 }
 
+// The pixel size of an icon's image.
+SIZE IconSize(HICON icon)
+{
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) {
+        return {};
+    }
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+    if (info.hbmColor != nullptr) {
+        DeleteObject(info.hbmColor);
+    }
+    DeleteObject(info.hbmMask);
+    // A mask alone holds the AND mask above the XOR mask.
+    return {bitmap.bmWidth, info.hbmColor != nullptr ? bitmap.bmHeight : bitmap.bmHeight / 2};
+}
+
+// Windows shrinks a large icon handed over as the small one, blurring it; each is loaded at its
+// own size (here the system's default icon, as the test has no icon of its own).
+TEST(Application, FormsCarryTheIconsAtTheSystemsSizes)
+{
+    ControlRecord record;
+    tests::nextRecord = &record;
+    toolkit::TApplication application("Проверка", nullptr);
+    TTestForm* form = nullptr;
+    application.CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    struct Row {
+        WPARAM which;
+        int width;
+        int height;
+    };
+    for (const Row& row :
+         {Row{ICON_SMALL, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)},
+          Row{ICON_BIG, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)}}) {
+        SCOPED_TRACE(row.which == ICON_SMALL ? "small" : "big");
+        const auto icon =
+            reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, row.which, 0));
+        const SIZE size = IconSize(icon);
+        EXPECT_EQ(size.cx, row.width);
+        EXPECT_EQ(size.cy, row.height);
+    }
+}
+
 }  // namespace
 
 }  // namespace toolkit

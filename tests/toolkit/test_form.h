@@ -62,6 +62,8 @@ public:
           Label(*this, {8, 8, 60, 13}, "Имя"),
           Edit(*this, {8, 24, 120, 21}, 0),
           Recording(*this, *nextRecord),
+          Memo(*this, {8, 56, 120, 40}, 1, toolkit::TScrollStyle::ssVertical, false),
+          Button(*this, {200, 56, 80, 25}, 2, "Кнопка"),
           StatusBar(*this, {0, 141, 300, 19})
     {
     }
@@ -69,6 +71,8 @@ public:
     toolkit::TLabel Label;
     toolkit::TEdit Edit;
     TRecordingControl Recording;
+    toolkit::TMemo Memo;
+    toolkit::TButton Button;
     toolkit::TStatusBar StatusBar;
 };
 
