@@ -1,0 +1,257 @@
+// The page's thread: the form and its commands, as the window has them. The work is the
+// worker's (web/worker.js), which runs the core on the list or the file.
+"use strict";
+
+const kUtf8 = 0;
+const kCp1251 = 1;
+// The numbers of web/page_core.cpp.
+const kPositionNotAnInteger = 1;
+const kOutOfMemory = 3;
+// A result up to this size goes into the output box whole; of a larger one, its first lines.
+const kWholeBytes = 256 << 10;
+const kPreviewLines = 1000;
+
+const $ = (id) => document.getElementById(id);
+const form = {
+  position: $("position"),
+  insertion: $("insertion"),
+  input: $("input"),
+  output: $("output"),
+  file: $("file"),
+  fileChosen: $("file-chosen"),
+  fileName: $("file-name"),
+  encoding: $("encoding"),
+  process: $("process"),
+  save: $("save"),
+  summary: $("summary"),
+  error: $("error"),
+  run: $("run"),
+  progress: $("progress"),
+  progressLabel: $("progress-label"),
+  status: $("status"),
+};
+const number = new Intl.NumberFormat("ru-RU");
+
+// The core, compiled once from the bytes the page carries; every worker instantiates it.
+const coreModule = WebAssembly.compile(
+  Uint8Array.from(atob($("morvelin-core").textContent.trim()), (c) => c.charCodeAt(0)),
+);
+const workerUrl = URL.createObjectURL(
+  new Blob([$("morvelin-worker").textContent], { type: "text/javascript" }),
+);
+
+let worker = null;
+let chosenFile = null;
+let resultUrl = null;
+let running = null;
+
+function setStatus(text) {
+  form.status.textContent = text;
+}
+
+// `aboutPosition`: the position field holds what the error is about.
+function showError(text, aboutPosition = false) {
+  form.error.textContent = text;
+  form.error.hidden = false;
+  if (aboutPosition) form.position.setAttribute("aria-invalid", "true");
+}
+
+function hideError() {
+  form.error.hidden = true;
+  form.error.textContent = "";
+  form.position.removeAttribute("aria-invalid");
+}
+
+function withdrawResult() {
+  if (resultUrl) URL.revokeObjectURL(resultUrl);
+  resultUrl = null;
+  form.save.hidden = true;
+  form.save.removeAttribute("href");
+  form.summary.textContent = "";
+}
+
+function startWorker() {
+  worker = new Worker(workerUrl);
+  worker.onmessage = ({ data }) => onWorkerMessage(data);
+  worker.onerror = (event) => {
+    event.preventDefault();
+    finishRun();
+    showError(`Обработка не удалась: ${event.message}`);
+  };
+  coreModule.then(
+    (module) => worker.postMessage({ kind: "start", module }),
+    (error) => showError(`Этот браузер не может выполнить обработку: ${error.message}`),
+  );
+}
+
+function finishRun() {
+  running = null;
+  form.run.hidden = true;
+  form.process.disabled = false;
+}
+
+// Ends a run at once: the worker goes, with all it has read and written.
+function cancelRun() {
+  if (!running) return false;
+  worker.terminate();
+  finishRun();
+  startWorker();
+  return true;
+}
+
+// "list.txt" gives "list-результат.txt".
+function resultName(inputName) {
+  if (!inputName) return "результат.txt";
+  const dot = inputName.lastIndexOf(".");
+  return dot > 0
+    ? `${inputName.slice(0, dot)}-результат${inputName.slice(dot)}`
+    : `${inputName}-результат`;
+}
+
+// The output's bytes as text, in the encoding they are in, a byte-order mark kept as U+FEFF.
+function decode(bytes, encoding) {
+  let label = encoding === kCp1251 ? "windows-1251" : "utf-8";
+  if (encoding === kUtf8 && bytes[0] === 0xff && bytes[1] === 0xfe) label = "utf-16le";
+  if (encoding === kUtf8 && bytes[0] === 0xfe && bytes[1] === 0xff) label = "utf-16be";
+  return new TextDecoder(label, { ignoreBOM: true }).decode(bytes);
+}
+
+function showResult({ result, lines, preview }) {
+  const whole = result.size <= kWholeBytes;
+  let text = decode(preview, running.encoding);
+  if (whole) {
+    form.summary.textContent = `Строк в результате: ${number.format(lines)}.`;
+  } else {
+    // Whole lines only: the preview may end inside a line, or inside a character.
+    const shown = text.split("\n", kPreviewLines + 1).slice(0, -1);
+    text = shown.join("\n") + "\n";
+    form.summary.textContent =
+      `Показано строк: ${number.format(shown.length)} из ${number.format(lines)}. ` +
+      "Весь результат сохраняет ссылка «Сохранить результат».";
+  }
+  form.output.value = text;
+  resultUrl = URL.createObjectURL(result);
+  form.save.href = resultUrl;
+  form.save.download = resultName(running.name);
+  form.save.textContent = `Сохранить результат (${form.save.download})`;
+  form.save.hidden = false;
+  setStatus("Информация обработана");
+}
+
+function onWorkerMessage(message) {
+  if (message.kind === "broken") {
+    showError(`Этот браузер не может выполнить обработку: ${message.message}`);
+    return;
+  }
+  if (!running) return;
+  if (message.kind === "progress") {
+    form.progress.value = message.total ? message.done / message.total : 1;
+    form.progressLabel.textContent = `Обработка: ${Math.floor(form.progress.value * 100)} %`;
+    return;
+  }
+  if (message.kind === "done") {
+    showResult(message);
+  } else if (message.kind === "unencodable") {
+    const code = message.character.codePointAt(0).toString(16).toUpperCase().padStart(4, "0");
+    showError(
+      `В кодировке Windows-1251 нет символа «${message.character}» (U+${code}) ` +
+        "из поля «Что добавляем».",
+    );
+  } else if (message.kind === "unreadable") {
+    showError(`Не удалось прочитать файл «${running.name}»: ${message.reason}`);
+  } else if (message.outcome === kPositionNotAnInteger) {
+    // The window's error box, word for word.
+    showError(message.message, true);
+  } else if (message.outcome === kOutOfMemory) {
+    showError("Не хватило памяти для обработки.");
+  } else {
+    showError(`Обработка не удалась: ${message.message}`);
+  }
+  finishRun();
+}
+
+function process() {
+  if (running) return;
+  hideError();
+  withdrawResult();
+  form.output.value = "";
+  const encoding = chosenFile ? Number(form.encoding.value) : kUtf8;
+  running = { name: chosenFile?.name ?? "", encoding };
+  form.progress.value = 0;
+  form.progressLabel.textContent = "Обработка";
+  form.run.hidden = false;
+  form.process.disabled = true;
+  worker.postMessage({
+    kind: "run",
+    // A typed list goes the way a file does, as UTF-8.
+    input: chosenFile ?? new Blob([form.input.value]),
+    position: form.position.value,
+    insertion: form.insertion.value,
+    encoding,
+  });
+}
+
+// As the window: selects the whole output box and copies the selection; an empty box copies
+// nothing and leaves the clipboard alone. A box copies only while it has the focus, which then
+// goes back to where it was.
+function copy() {
+  if (form.output.value !== "") {
+    const focused = document.activeElement;
+    form.output.focus();
+    form.output.select();
+    if (!document.execCommand("copy")) navigator.clipboard?.writeText(form.output.value);
+    focused?.focus();
+  }
+  setStatus("Информация скопирована в буфер");
+}
+
+function chooseFile(file) {
+  chosenFile = file;
+  form.fileChosen.hidden = !file;
+  form.input.disabled = Boolean(file);
+  form.fileName.textContent = file
+    ? `Обрабатывается файл «${file.name}» (${number.format(file.size)} байт), а не список.`
+    : "";
+  if (!file) form.file.value = "";
+}
+
+function clear() {
+  cancelRun();
+  form.position.value = "";
+  form.insertion.value = "";
+  form.input.value = "";
+  form.output.value = "";
+  chooseFile(null);
+  withdrawResult();
+  hideError();
+  setStatus("Форма очищена");
+}
+
+form.process.addEventListener("click", process);
+$("copy").addEventListener("click", copy);
+$("clear").addEventListener("click", clear);
+$("cancel").addEventListener("click", () => {
+  if (cancelRun()) setStatus("Обработка отменена");
+});
+$("drop-file").addEventListener("click", () => {
+  chooseFile(null);
+  form.file.focus();
+});
+form.file.addEventListener("change", () => chooseFile(form.file.files[0] ?? null));
+
+// A file dropped anywhere on the page is the list.
+document.addEventListener("dragover", (event) => {
+  if (!event.dataTransfer.types.includes("Files")) return;
+  event.preventDefault();
+  document.body.classList.add("dragging");
+});
+document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+document.addEventListener("drop", (event) => {
+  document.body.classList.remove("dragging");
+  const file = event.dataTransfer.files[0];
+  if (!file) return;
+  event.preventDefault();
+  chooseFile(file);
+});
+
+startWorker();
