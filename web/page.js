@@ -116,42 +116,34 @@ function decode(bytes, encoding) {
   return new TextDecoder(label, { ignoreBOM: true }).decode(bytes);
 }
 
-function showResult({ result, lines, preview }) {
-  const whole = result.size <= kWholeBytes;
+function showResult({ result, size, lines, preview }) {
+  const whole = size <= kWholeBytes;
   let text = decode(preview, running.encoding);
-  if (whole) {
-    form.summary.textContent = `Строк в результате: ${number.format(lines)}.`;
-  } else {
+  let summary = `Строк в результате: ${number.format(lines)}.`;
+  if (!whole) {
     // Whole lines only: the preview may end inside a line, or inside a character.
     const shown = text.split("\n", kPreviewLines + 1).slice(0, -1);
     text = shown.join("\n") + "\n";
-    form.summary.textContent =
-      `Показано строк: ${number.format(shown.length)} из ${number.format(lines)}. ` +
-      "Весь результат сохраняет ссылка «Сохранить результат».";
+    summary = `Показано строк: ${number.format(shown.length)} из ${number.format(lines)}.`;
   }
   form.output.value = text;
-  resultUrl = URL.createObjectURL(result);
-  form.save.href = resultUrl;
-  form.save.download = resultName(running.name);
-  form.save.textContent = `Сохранить результат (${form.save.download})`;
-  form.save.hidden = false;
+  if (result) {
+    resultUrl = URL.createObjectURL(result);
+    form.save.href = resultUrl;
+    form.save.download = resultName(running.name);
+    form.save.textContent = `Сохранить результат (${form.save.download})`;
+    form.save.hidden = false;
+    if (!whole) summary += " Весь результат сохраняет ссылка ниже.";
+  } else {
+    summary += ` Результат записан в файл «${running.savedTo}».`;
+  }
+  form.summary.textContent = summary;
   setStatus("Информация обработана");
 }
 
-function onWorkerMessage(message) {
-  if (message.kind === "broken") {
-    showError(`Этот браузер не может выполнить обработку: ${message.message}`);
-    return;
-  }
-  if (!running) return;
-  if (message.kind === "progress") {
-    form.progress.value = message.total ? message.done / message.total : 1;
-    form.progressLabel.textContent = `Обработка: ${Math.floor(form.progress.value * 100)} %`;
-    return;
-  }
-  if (message.kind === "done") {
-    showResult(message);
-  } else if (message.kind === "unencodable") {
+// What a run or a check that failed says.
+function showFailure(message) {
+  if (message.kind === "unencodable") {
     const code = message.character.codePointAt(0).toString(16).toUpperCase().padStart(4, "0");
     showError(
       `В кодировке Windows-1251 нет символа «${message.character}» (U+${code}) ` +
@@ -159,6 +151,8 @@ function onWorkerMessage(message) {
     );
   } else if (message.kind === "unreadable") {
     showError(`Не удалось прочитать файл «${running.name}»: ${message.reason}`);
+  } else if (message.kind === "unwritable") {
+    showError(`Не удалось записать результат в файл «${running.savedTo}»: ${message.reason}`);
   } else if (message.outcome === kPositionNotAnInteger) {
     // The window's error box, word for word.
     showError(message.message, true);
@@ -167,28 +161,86 @@ function onWorkerMessage(message) {
   } else {
     showError(`Обработка не удалась: ${message.message}`);
   }
+}
+
+function onWorkerMessage(message) {
+  if (message.kind === "broken") {
+    showError(`Этот браузер не может выполнить обработку: ${message.message}`);
+    return;
+  }
+  if (!running) return;
+  if (running.answer) {
+    running.answer(message);
+    return;
+  }
+  if (message.kind === "progress") {
+    form.progress.value = message.total ? message.done / message.total : 1;
+    form.progressLabel.textContent = `Обработка: ${Math.floor(form.progress.value * 100)} %`;
+    return;
+  }
+  if (message.kind === "done") {
+    showResult(message);
+  } else {
+    showFailure(message);
+  }
   finishRun();
 }
 
-function process() {
+// The worker's answer to a question about the run that is starting.
+function ask(question) {
+  return new Promise((resolve) => {
+    running.answer = (answer) => {
+      running.answer = null;
+      resolve(answer);
+    };
+    worker.postMessage(question);
+  });
+}
+
+// Where the browser can write a file as a stream, a file's result goes straight into the file the
+// user chooses before the run; the choice may be cancelled, which throws an AbortError.
+async function chooseResultFile() {
+  const handle = await window.showSaveFilePicker({ suggestedName: resultName(chosenFile.name) });
+  running.savedTo = handle.name;
+  return handle.createWritable();
+}
+
+async function process() {
   if (running) return;
   hideError();
+  const encoding = chosenFile ? Number(form.encoding.value) : kUtf8;
+  const texts = { position: form.position.value, insertion: form.insertion.value, encoding };
+  running = { name: chosenFile?.name ?? "", encoding };
+  form.process.disabled = true;
+  const checked = await ask({ kind: "check", ...texts });
+  if (checked.kind !== "checked") {
+    // As the window, which empties the output box before it fails.
+    withdrawResult();
+    form.output.value = "";
+    showFailure(checked);
+    finishRun();
+    return;
+  }
+  let stream = null;
+  if (chosenFile && window.showSaveFilePicker) {
+    try {
+      stream = await chooseResultFile();
+    } catch (error) {
+      if (error.name !== "AbortError") {
+        showError(`Не удалось открыть файл для результата: ${error.message}`);
+      }
+      finishRun();
+      return;
+    }
+  }
   withdrawResult();
   form.output.value = "";
-  const encoding = chosenFile ? Number(form.encoding.value) : kUtf8;
-  running = { name: chosenFile?.name ?? "", encoding };
   form.progress.value = 0;
   form.progressLabel.textContent = "Обработка";
   form.run.hidden = false;
-  form.process.disabled = true;
-  worker.postMessage({
-    kind: "run",
-    // A typed list goes the way a file does, as UTF-8.
-    input: chosenFile ?? new Blob([form.input.value]),
-    position: form.position.value,
-    insertion: form.insertion.value,
-    encoding,
-  });
+  // A typed list goes the way a file does, as UTF-8.
+  const input = chosenFile ?? new Blob([form.input.value]);
+  worker.postMessage({ kind: "run", input, stream, ...texts }, stream ? [stream] : []);
 }
 
 // As the window: selects the whole output box and copies the selection; an empty box copies
@@ -227,7 +279,7 @@ function clear() {
   setStatus("Форма очищена");
 }
 
-form.process.addEventListener("click", process);
+form.process.addEventListener("click", () => process());
 $("copy").addEventListener("click", copy);
 $("clear").addEventListener("click", clear);
 $("cancel").addEventListener("click", () => {

@@ -1,7 +1,7 @@
 // The core as the web page calls it, from a Web Worker: one input a run, read from the page and
 // written back to it a buffer at a time, in the encodings morvelin-cli reads and writes, so that
 // a file gives the same bytes through the page as through the program. No exception leaves for
-// JavaScript: each run returns how it ended.
+// JavaScript: each call returns how it ended.
 
 #include <emscripten.h>
 
@@ -24,10 +24,14 @@
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
 
-// The worker's side, in web/worker.js: the next bytes of the input into `buffer` (how many, 0 at
-// its end, -1 when it cannot be read), and the next bytes of the output.
-EM_JS(int, morvelin_read_input, (char* buffer, std::size_t size),
-      { return Module.readInput(buffer, size); });
+// The worker's side, in web/worker.js. Reading waits, for the next bytes of the input and for
+// the output to take more, while the worker's other work goes on: a run is called through
+// Asyncify, which unwinds and rewinds the calls from morvelin_run down to here (the functions in
+// asyncify_only.txt). Gives how many bytes it put into `buffer`, 0 at the end of the input, -1
+// when it cannot be read.
+EM_ASYNC_JS(int, morvelin_read_input, (char* buffer, std::size_t size),
+            { return await Module.readInput(buffer, size); });
+// Takes the next bytes of the output.
 EM_JS(void, morvelin_write_output, (const char* bytes, std::size_t size),
       { Module.writeOutput(bytes, size); });
 
@@ -261,6 +265,18 @@ private:
 std::string g_message;
 double g_lines = 0;
 
+// A failure with a message, which may itself fail to be made for want of memory.
+template <class Message>
+[[nodiscard]] int Failed(int outcome, Message message) noexcept
+{
+    try {
+        g_message = message();
+        return outcome;
+    } catch (...) {
+        return kOutOfMemory;
+    }
+}
+
 void Transform(std::int32_t position, std::string_view insertion, Encoding encoding)
 {
     PageInput input;
@@ -307,36 +323,51 @@ void Transform(std::int32_t position, std::string_view insertion, Encoding encod
 
 extern "C" {
 
+// Whether the position text is an integer as the window reads it: kDone, or
+// kPositionNotAnInteger with the error box's text for it as the message.
+EMSCRIPTEN_KEEPALIVE int morvelin_check_position(const char* positionText,
+                                                 std::size_t positionSize) noexcept
+{
+    web::g_message.clear();
+    try {
+        static_cast<void>(core::TextToInteger(std::string_view(positionText, positionSize)));
+        return web::kDone;
+    } catch (const core::EConvertError& e) {
+        return web::Failed(web::kPositionNotAnInteger,
+                           [&e] { return app::ErrorBoxText(e.Message()); });
+    } catch (...) {
+        return web::kOutOfMemory;
+    }
+}
+
 // Runs the input through the core: the position text as the window reads it, the insertion text
 // in the input's encoding (UTF-8, or cp1251 for Encoding::Cp1251).
 EMSCRIPTEN_KEEPALIVE int morvelin_run(const char* positionText, std::size_t positionSize,
                                       const char* insertion, std::size_t insertionSize,
                                       int encoding) noexcept
 {
-    web::g_message.clear();
+    if (const int checked = morvelin_check_position(positionText, positionSize);
+        checked != web::kDone) {
+        return checked;
+    }
     web::g_lines = 0;
     try {
-        const std::int32_t position =
-            core::TextToInteger(std::string_view(positionText, positionSize));
-        web::Transform(position, std::string_view(insertion, insertionSize),
+        web::Transform(core::TextToInteger(std::string_view(positionText, positionSize)),
+                       std::string_view(insertion, insertionSize),
                        static_cast<web::Encoding>(encoding));
         return web::kDone;
-    } catch (const core::EConvertError& e) {
-        web::g_message = app::ErrorBoxText(e.Message());
-        return web::kPositionNotAnInteger;
     } catch (const web::InputUnreadable&) {
         return web::kInputUnreadable;
     } catch (const std::bad_alloc&) {
         return web::kOutOfMemory;
     } catch (const std::exception& e) {
-        web::g_message = e.what();
-        return web::kFailed;
+        return web::Failed(web::kFailed, [&e] { return std::string(e.what()); });
     } catch (...) {
         return web::kFailed;
     }
 }
 
-// The message of the last run that ended with one, UTF-8 with a terminating NUL.
+// The message of the last call that ended with one, UTF-8 with a terminating NUL.
 EMSCRIPTEN_KEEPALIVE const char* morvelin_message() noexcept { return web::g_message.c_str(); }
 
 // The lines of the last run's output.

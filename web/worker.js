@@ -2,13 +2,15 @@
 // on one input at a time, away from the page's thread, so that the page stays responsive and a
 // run ends at once when the page ends the worker.
 //
-// The core pulls its input a buffer at a time, without waiting: the worker reads the file with
-// FileReaderSync, which only workers have, a slice at a time, so that no file is ever held
-// whole. The output goes into Blobs, which the browser keeps outside the page's memory.
+// The input comes from File.stream() a buffer at a time, and the output goes on as it is made:
+// into the file the user chose where the browser can write one as a stream, otherwise into
+// Blobs, which the browser keeps outside the page's memory. Before each buffer of input the
+// worker waits until the file has taken the output so far, so that neither is ever held whole.
 "use strict";
 
 // The numbers of page_core.cpp.
 const kDone = 0;
+const kPositionNotAnInteger = 1;
 const kInputUnreadable = 2;
 const kCp1251 = 1;
 
@@ -30,8 +32,10 @@ self.onmessage = ({ data }) => {
         return {};
       },
     });
+  } else if (data.kind === "check") {
+    corePromise.then((core) => self.postMessage(check(core, data)));
   } else if (data.kind === "run") {
-    corePromise.then((core) => self.postMessage(run(core, data)));
+    corePromise.then(async (core) => self.postMessage(await run(core, data)));
   }
 };
 
@@ -45,10 +49,12 @@ const cp1251Bytes = new Map();
   }
 }
 
-// The text in cp1251, or the first character that cp1251 has no byte for.
-function toCp1251(text) {
+// The insertion text in the input's encoding, or the first character that cp1251 has no byte
+// for.
+function insertionBytes(insertion, encoding) {
+  if (encoding !== kCp1251) return { bytes: new TextEncoder().encode(insertion) };
   const bytes = [];
-  for (const character of text) {
+  for (const character of insertion) {
     const code = character.codePointAt(0);
     const byte = code < 0x80 ? code : cp1251Bytes.get(character);
     if (byte === undefined) return { unencodable: character };
@@ -57,8 +63,42 @@ function toCp1251(text) {
   return { bytes: Uint8Array.from(bytes) };
 }
 
+// Calls `use` with a copy of the bytes in the core's memory, as a pointer and a size.
+async function withBytes(core, bytes, use) {
+  const pointer = core._malloc(bytes.length + 1);
+  try {
+    core.HEAPU8.set(bytes, pointer);
+    return await use(pointer, bytes.length);
+  } finally {
+    core._free(pointer);
+  }
+}
+
+function message(core) {
+  const bytes = core.HEAPU8.subarray(core._morvelin_message());
+  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+}
+
+// Whether a run with these texts can start: the position as the window reads it, then the
+// insertion in the input's encoding, in the order morvelin-cli checks them.
+function check(core, { position, insertion, encoding }) {
+  const positionBytes = new TextEncoder().encode(position);
+  const checked = core._malloc(positionBytes.length + 1);
+  core.HEAPU8.set(positionBytes, checked);
+  const outcome = core._morvelin_check_position(checked, positionBytes.length);
+  core._free(checked);
+  if (outcome === kPositionNotAnInteger) {
+    return { kind: "failed", outcome, message: message(core) };
+  }
+  const { unencodable } = insertionBytes(insertion, encoding);
+  return unencodable ? { kind: "unencodable", character: unencodable } : { kind: "checked" };
+}
+
+// Where the output goes: the file's stream, or Blobs; and its start, for the output box.
 class Output {
-  constructor() {
+  constructor(stream) {
+    this.writer = stream?.getWriter();
+    this.writeError = null;
     this.blobs = [];
     this.pieces = [];
     this.piecesSize = 0;
@@ -71,6 +111,10 @@ class Output {
       this.preview.set(bytes.subarray(0, kPreviewBytes - this.size), this.size);
     }
     this.size += bytes.length;
+    if (this.writer) {
+      this.writer.write(bytes.slice()).catch((error) => (this.writeError ??= error));
+      return;
+    }
     this.pieces.push(bytes.slice());
     this.piecesSize += bytes.length;
     if (this.piecesSize >= kBlobBytes) this.gather();
@@ -82,70 +126,91 @@ class Output {
     this.piecesSize = 0;
   }
 
-  result() {
+  // Resolves once the file has taken what it was given; at once for Blobs.
+  ready() {
+    return this.writer ? this.writer.ready : Promise.resolve();
+  }
+
+  // The result as a Blob, or null once the file has it all.
+  async finish() {
+    if (this.writer) {
+      await this.writer.close();
+      return null;
+    }
     this.gather();
     return new Blob(this.blobs, { type: "text/plain" });
   }
-}
 
-function withBytes(core, bytes, use) {
-  const pointer = core._malloc(bytes.length + 1);
-  try {
-    core.HEAPU8.set(bytes, pointer);
-    return use(pointer, bytes.length);
-  } finally {
-    core._free(pointer);
+  abort() {
+    this.writer?.abort().catch(() => {});
   }
 }
 
-function run(core, { input, position, insertion, encoding }) {
-  let insertionBytes = new TextEncoder().encode(insertion);
-  if (encoding === kCp1251) {
-    const converted = toCp1251(insertion);
-    if (converted.unencodable) return { kind: "unencodable", character: converted.unencodable };
-    insertionBytes = converted.bytes;
-  }
-
-  const reader = new FileReaderSync();
-  let offset = 0;
+async function run(core, { input, position, insertion, encoding, stream }) {
+  const output = new Output(stream);
+  const reader = input.stream().getReader();
+  let chunk = new Uint8Array(0);
+  let used = 0;
+  let done = 0;
   let shown = 0;
   let readError = null;
-  core.readInput = (pointer, size) => {
-    if (offset >= input.size) return 0;
-    let bytes;
+  core.readInput = async (pointer, size) => {
+    let filled = 0;
     try {
-      bytes = new Uint8Array(reader.readAsArrayBuffer(input.slice(offset, offset + size)));
+      await output.ready();
+      while (filled < size) {
+        if (used === chunk.length) {
+          const next = await reader.read();
+          if (next.done) break;
+          [chunk, used] = [next.value, 0];
+        }
+        const bytes = chunk.subarray(used, used + size - filled);
+        core.HEAPU8.set(bytes, pointer + filled);
+        used += bytes.length;
+        filled += bytes.length;
+      }
     } catch (error) {
       readError = error;
       return -1;
     }
-    core.HEAPU8.set(bytes, pointer);
-    offset += bytes.length;
+    done += filled;
     const now = performance.now();
     if (now - shown >= 100) {
       shown = now;
-      self.postMessage({ kind: "progress", done: offset, total: input.size });
+      self.postMessage({ kind: "progress", done, total: input.size });
     }
-    return bytes.length;
+    return filled;
   };
-  const output = new Output();
   core.writeOutput = (pointer, size) => output.add(core.HEAPU8.subarray(pointer, pointer + size));
 
-  const outcome = withBytes(core, new TextEncoder().encode(position), (positionText, positionSize) =>
-    withBytes(core, insertionBytes, (insertionText, insertionSize) =>
-      core._morvelin_run(positionText, positionSize, insertionText, insertionSize, encoding),
+  const outcome = await withBytes(core, new TextEncoder().encode(position), (at, length) =>
+    withBytes(core, insertionBytes(insertion, encoding).bytes, (insertionAt, insertionLength) =>
+      core.ccall(
+        "morvelin_run",
+        "number",
+        ["number", "number", "number", "number", "number"],
+        [at, length, insertionAt, insertionLength, encoding],
+        { async: true },
+      ),
     ),
   );
   core.readInput = core.writeOutput = null;
   if (outcome === kDone) {
-    return {
-      kind: "done",
-      result: output.result(),
-      lines: core._morvelin_lines(),
-      preview: output.preview.subarray(0, Math.min(output.size, kPreviewBytes)),
-    };
+    try {
+      const result = await output.finish();
+      return {
+        kind: "done",
+        result,
+        size: output.size,
+        lines: core._morvelin_lines(),
+        preview: output.preview.subarray(0, Math.min(output.size, kPreviewBytes)),
+      };
+    } catch (error) {
+      return { kind: "unwritable", reason: String(output.writeError ?? error) };
+    }
   }
+  output.abort();
+  if (output.writeError) return { kind: "unwritable", reason: String(output.writeError) };
   if (outcome === kInputUnreadable) return { kind: "unreadable", reason: String(readError) };
-  const message = core.HEAPU8.subarray(core._morvelin_message());
-  return { kind: "failed", outcome, message: new TextDecoder().decode(message.subarray(0, message.indexOf(0))) };
+  return { kind: "failed", outcome, message: message(core) };
 }

@@ -128,18 +128,30 @@ class FirefoxPage extends Page {
 }
 
 // Starts the browser; `newPage(url)` opens the page with every request it makes recorded in
-// page.requests and any that is not its own refused.
-export async function launch(name, { scale = 1 } = {}) {
-  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), `morvelin-${name}-downloads-`));
+// page.requests and any that is not its own refused. `downloads` is the folder for what the
+// page saves (a temporary one by default); `profile`, for Chromium, a folder that keeps a
+// profile as a user's does, rather than a private one that holds all it keeps in memory.
+export async function launch(name, { scale = 1, downloads, profile } = {}) {
+  const ownDownloads = !downloads;
+  downloads ??= fs.mkdtempSync(path.join(os.tmpdir(), `morvelin-${name}-downloads-`));
+  const cleanUp = () => ownDownloads && fs.rmSync(downloads, { recursive: true });
   if (name === "chromium") {
-    const browser = await chromium.launch({
-      executablePath: "/usr/bin/chromium",
-      // Root, as the tests run in CI, has no sandbox.
-      args: ["--no-sandbox"],
-      downloadsPath: downloads,
-    });
-    const context = await browser.newContext({ acceptDownloads: true, deviceScaleFactor: scale });
+    // Root, as the tests run in CI, has no sandbox.
+    const options = { executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--lang=ru"] };
+    const pageOptions = { acceptDownloads: true, deviceScaleFactor: scale, locale: "ru-RU" };
+    let context;
+    let close;
+    if (profile) {
+      const persistent = { ...options, ...pageOptions, downloadsPath: downloads };
+      context = await chromium.launchPersistentContext(profile, persistent);
+      close = () => context.close();
+    } else {
+      const browser = await chromium.launch({ ...options, downloadsPath: downloads });
+      context = await browser.newContext(pageOptions);
+      close = () => browser.close();
+    }
     return {
+      context,
       async newPage(url) {
         const page = new ChromiumPage(await context.newPage(), downloads);
         await page.page.route("**/*", (route) => {
@@ -150,7 +162,7 @@ export async function launch(name, { scale = 1 } = {}) {
         await page.page.goto(url);
         return page;
       },
-      close: () => browser.close().finally(() => fs.rmSync(downloads, { recursive: true })),
+      close: () => close().finally(cleanUp),
     };
   }
   const browser = await puppeteer.launch({
@@ -165,6 +177,8 @@ export async function launch(name, { scale = 1 } = {}) {
       "browser.download.start_downloads_in_tmp_dir": false,
       "browser.helperApps.neverAsk.saveToDisk": "text/plain",
       "layout.css.devPixelsPerPx": String(scale),
+      "intl.locale.requested": "ru",
+      "intl.accept_languages": "ru-RU, ru",
     },
   });
   return {
@@ -178,6 +192,6 @@ export async function launch(name, { scale = 1 } = {}) {
       await page.page.goto(url);
       return page;
     },
-    close: () => browser.close().finally(() => fs.rmSync(downloads, { recursive: true })),
+    close: () => browser.close().finally(cleanUp),
   };
 }

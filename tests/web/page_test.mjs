@@ -9,6 +9,7 @@
 // MORVELIN_BROWSERS=chromium (or firefox) runs the tests in one of the two.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -51,15 +52,55 @@ function write(name, bytes) {
   return file;
 }
 
-// Clicks «Обработать» and waits until the run has ended, one way or another.
-async function processAndWait(page) {
+// Clicks «Обработать» and waits until the run has ended, one way or another: an error, or the
+// result offered, or with `streams`, the result written.
+async function processAndWait(page, streams = false) {
   await page.click("#process");
   await page.until(
-    () =>
+    (streams) =>
       !document.querySelector("#process").disabled &&
-      (!document.querySelector("#error").hidden || !document.querySelector("#save").hidden),
+      (!document.querySelector("#error").hidden ||
+        !document.querySelector("#save").hidden ||
+        (streams && document.querySelector("#status").textContent === "Информация обработана")),
+    streams,
   );
 }
+
+// Chromium writes a file's result as a stream into a file the user chooses before the run
+// (showSaveFilePicker), which no test can choose. A test takes that away, so that the page offers
+// the result for download as it does in Firefox, or stands in for it with a stream that keeps
+// what it is given, as a file would.
+async function open(browser, url) {
+  const page = await browser.newPage(url);
+  await page.evaluate(() => delete window.showSaveFilePicker);
+  return page;
+}
+
+async function saveToStream(page) {
+  await page.evaluate(() => {
+    window.saved = { chunks: [], closed: false };
+    window.showSaveFilePicker = async ({ suggestedName }) => ({
+      name: suggestedName,
+      createWritable: async () =>
+        new WritableStream({
+          write: (chunk) => void window.saved.chunks.push(new Uint8Array(chunk)),
+          close: () => void (window.saved.closed = true),
+        }),
+    });
+  });
+}
+
+// What the stream has been given: its SHA-256 and number of pieces, and whether it was closed,
+// which makes a file whole.
+function savedToStream(page) {
+  return page.evaluate(async () => {
+    const digest = await crypto.subtle.digest("SHA-256", await new Blob(window.saved.chunks).arrayBuffer());
+    const hash = [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0"));
+    return { hash: hash.join(""), pieces: window.saved.chunks.length, closed: window.saved.closed };
+  });
+}
+
+const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 
 async function setForm(page, { position, insertion, input = "" }) {
   await page.fill("#position", position);
@@ -164,7 +205,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     after(() => browser?.close());
 
     test("the process cases through the list box", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       // A text box holds no CR: those cases are the files' below.
       for (const row of processCases().filter((row) => !row.input.includes("\r"))) {
         await page.click("#clear");
@@ -184,7 +225,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("the process cases through files, byte for byte", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       for (const row of processCases()) {
         await page.click("#clear");
         await setForm(page, { position: row.position, insertion: row.insertion });
@@ -200,7 +241,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("files in every encoding come out as morvelin-cli writes them", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       for (const { name, bytes, encoding, args } of kEncodingCases) {
         const file = write(`${name}.txt`, bytes);
         await page.click("#clear");
@@ -217,7 +258,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("an insertion that cp1251 cannot hold is refused", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       await setForm(page, { position: "1", insertion: "ж😀" });
       await page.setFile("#file", write("cp1251.txt", Buffer.from([0xe6, 0x0a])));
       await page.evaluate(() => {
@@ -233,16 +274,27 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
 
     test("a million lines stream through as morvelin-cli writes them", async () => {
       const file = write("million.txt", millionLines());
-      const page = await browser.newPage(pageUrl);
+      const expected = cli(["-p", "3", "-i", "[Ж]"], file);
+      const page = await open(browser, pageUrl);
+      const streams = browserName === "chromium";
+      if (streams) await saveToStream(page);
       await setForm(page, { position: "3", insertion: "[Ж]" });
       await page.setFile("#file", file);
-      await processAndWait(page);
-      const saved = fs.readFileSync((await page.download("#save")).file);
-      assert.ok(saved.equals(cli(["-p", "3", "-i", "[Ж]"], file)), "the same bytes");
+      await processAndWait(page, streams);
+      if (streams) {
+        const saved = await savedToStream(page);
+        assert.equal(saved.hash, sha256(expected), "the same bytes");
+        assert.ok(saved.closed && saved.pieces > 1, "written in pieces, then closed");
+        assert.match(await page.text("#summary"), /записан в файл «million-результат\.txt»/);
+        assert.equal(await page.shown("#save"), false);
+      } else {
+        const saved = fs.readFileSync((await page.download("#save")).file);
+        assert.equal(sha256(saved), sha256(expected), "the same bytes");
+      }
       // The output box holds the first lines, and says how many there are in all.
       const shown = await page.value("#output");
       assert.equal(shown.split("\n").length, 1001);
-      assert.ok(saved.toString("utf8").replaceAll("\r\n", "\n").startsWith(shown));
+      assert.ok(expected.toString("utf8").replaceAll("\r\n", "\n").startsWith(shown));
       assert.match(await page.text("#summary"), /^Показано строк: 1\s000 из 1\s000\s000\./);
     });
 
@@ -251,7 +303,9 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       const file = path.join(work, "huge.txt");
       fs.closeSync(fs.openSync(file, "w"));
       fs.truncateSync(file, 2 ** 31);
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
+      const streams = browserName === "chromium";
+      if (streams) await saveToStream(page);
       await setForm(page, { position: "1", insertion: ">" });
       await page.setFile("#file", file);
       await page.click("#process");
@@ -259,9 +313,16 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       await page.click("#cancel");
       assert.equal(await page.text("#status"), "Обработка отменена");
       assert.equal(await page.shown("#run"), false);
+      const cancelled = streams && (await savedToStream(page));
       await new Promise((resolve) => setTimeout(resolve, 500));
       assert.equal(await page.shown("#save"), false);
       assert.equal(await page.value("#output"), "");
+      if (streams) {
+        // Nothing more was written, and the file was never made whole.
+        const later = await savedToStream(page);
+        assert.equal(later.pieces, cancelled.pieces);
+        assert.equal(later.closed, false);
+      }
       // The next run has a worker of its own.
       await page.click("#drop-file");
       await setForm(page, { position: "2", insertion: "-", input: "ab" });
@@ -270,7 +331,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("clear empties the form", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       await setForm(page, { position: "1", insertion: ">", input: "a\nb" });
       await processAndWait(page);
       await page.setFile("#file", write("cleared.txt", "x\n"));
@@ -284,7 +345,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("copy puts the whole output box on the clipboard", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       await page.evaluate(() => {
         window.copied = [];
         document.addEventListener("copy", (event) => {
@@ -307,7 +368,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("every field has its label, and Tab goes through the form in order", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       assert.equal(await page.evaluate(() => document.documentElement.lang), "ru");
       const unlabelled = await page.evaluate(() =>
         [...document.querySelectorAll("input, textarea, select")]
@@ -334,7 +395,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("nothing runs off the side of a phone or of a page zoomed to 200%", async () => {
-      const page = await browser.newPage(pageUrl);
+      const page = await open(browser, pageUrl);
       await setForm(page, { position: "1", insertion: ">", input: "слово ".repeat(200) });
       // 320 pixels wide is a small phone, and a 640-pixel window at 200%.
       for (const width of [320, 640]) {
@@ -350,7 +411,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       const served = await serve();
       try {
         for (const url of [pageUrl, served.url]) {
-          const page = await browser.newPage(url);
+          const page = await open(browser, url);
           await setForm(page, { position: "2", insertion: "-" });
           await page.setFile("#file", write("network.txt", "слово\n"));
           await processAndWait(page);
