@@ -90,10 +90,12 @@ function finishRun() {
   form.process.disabled = false;
 }
 
-// Ends a run at once: the worker goes, with all it has read and written.
+// Ends a run at once: the worker goes, with all it has read and written, and a file the result
+// was going into is left as it was.
 function cancelRun() {
   if (!running) return false;
   worker.terminate();
+  running.file?.abort().catch(() => {});
   finishRun();
   startWorker();
   return true;
@@ -198,11 +200,18 @@ function ask(question) {
 }
 
 // Where the browser can write a file as a stream, a file's result goes straight into the file the
-// user chooses before the run; the choice may be cancelled, which throws an AbortError.
+// user chooses before the run; the choice may be cancelled, which throws an AbortError. The
+// file's own stream cannot go to the worker, so the worker gets one that writes into it.
 async function chooseResultFile() {
   const handle = await window.showSaveFilePicker({ suggestedName: resultName(chosenFile.name) });
+  const file = (await handle.createWritable()).getWriter();
   running.savedTo = handle.name;
-  return handle.createWritable();
+  running.file = file;
+  return new WritableStream({
+    write: (chunk) => file.write(chunk),
+    close: () => file.close(),
+    abort: (reason) => file.abort(reason),
+  });
 }
 
 async function process() {

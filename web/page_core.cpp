@@ -277,44 +277,47 @@ template <class Message>
     }
 }
 
+// Larger than the native programs' buffers: each buffer costs a call into JavaScript, which costs
+// more than the cache that a smaller one would keep warm.
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// One input through the inserter; gives the number of lines written.
+double Insert(core::ByteSource& source, core::ByteSink& sink, std::int32_t position,
+              std::string_view insertion, core::CharacterRule rule,
+              base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject)
+{
+    LineCounter counted(sink);
+    core::LineInserter inserter(position, insertion, rule, core::LineFormat::TextFile, counted,
+                                kBufferSize);
+    inserter.Transform(source, surrogates);
+    inserter.Flush();
+    return counted.Lines();
+}
+
 void Transform(std::int32_t position, std::string_view insertion, Encoding encoding)
 {
     PageInput input;
     PageOutput output;
     if (encoding == Encoding::Cp1251) {
         // One byte is one character; the page has put the insertion in cp1251.
-        LineCounter counted(output);
-        core::LineInserter inserter(position, insertion, core::CharacterRule::Bytes,
-                                    core::LineFormat::TextFile, counted);
-        inserter.Transform(input);
-        inserter.Flush();
-        g_lines = counted.Lines();
+        g_lines = Insert(input, output, position, insertion, core::CharacterRule::Bytes);
         return;
     }
     MarkReader marked(input);
     const std::optional<ByteOrder> order = marked.Mark();
     if (!order) {
-        LineCounter counted(output);
-        core::LineInserter inserter(position, insertion, core::CharacterRule::Clusters,
-                                    core::LineFormat::TextFile, counted);
-        inserter.Transform(marked);
-        inserter.Flush();
-        g_lines = counted.Lines();
+        g_lines = Insert(marked, output, position, insertion, core::CharacterRule::Clusters);
         return;
     }
     Utf16Encoder encoder(output, *order);
-    LineCounter counted(encoder);
-    core::LineInserter inserter(position, insertion, core::CharacterRule::Clusters,
-                                core::LineFormat::TextFile, counted);
     Utf16Decoder decoder(marked, *order);
     // An unpaired surrogate is one character, never split by the insertion.
-    inserter.Transform(decoder, base::utf8::Surrogates::Accept);
-    inserter.Flush();
+    g_lines = Insert(decoder, encoder, position, insertion, core::CharacterRule::Clusters,
+                     base::utf8::Surrogates::Accept);
     encoder.Finish();
     if (const std::optional<char> odd = decoder.OddByte()) {
         output.Write(std::string_view(&*odd, 1));
     }
-    g_lines = counted.Lines();
 }
 
 }  // namespace

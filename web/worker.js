@@ -16,8 +16,8 @@ const kCp1251 = 1;
 
 // The start of the output, which the output box shows.
 const kPreviewBytes = 1 << 20;
-// Output gathered into one Blob at a time.
-const kBlobBytes = 16 << 20;
+const kPieceBytes = 4 << 20;
+const kPiecesInFlight = 2;
 
 let corePromise = null;
 
@@ -94,14 +94,16 @@ function check(core, { position, insertion, encoding }) {
   return unencodable ? { kind: "unencodable", character: unencodable } : { kind: "checked" };
 }
 
-// Where the output goes: the file's stream, or Blobs; and its start, for the output box.
+// Where the output goes: the file's stream, or Blobs; and its start, for the output box. It goes
+// in pieces of kPieceBytes, as each write costs a call into the browser, and up to
+// kPiecesInFlight of them may be on their way into the file while the core goes on.
 class Output {
   constructor(stream) {
     this.writer = stream?.getWriter();
-    this.writeError = null;
+    this.inFlight = [];
     this.blobs = [];
-    this.pieces = [];
-    this.piecesSize = 0;
+    this.piece = new Uint8Array(kPieceBytes);
+    this.pieceSize = 0;
     this.size = 0;
     this.preview = new Uint8Array(kPreviewBytes);
   }
@@ -111,34 +113,42 @@ class Output {
       this.preview.set(bytes.subarray(0, kPreviewBytes - this.size), this.size);
     }
     this.size += bytes.length;
-    if (this.writer) {
-      this.writer.write(bytes.slice()).catch((error) => (this.writeError ??= error));
+    if (!this.writer) {
+      // A Blob copies what it is made of at once.
+      this.blobs.push(new Blob([bytes]));
       return;
     }
-    this.pieces.push(bytes.slice());
-    this.piecesSize += bytes.length;
-    if (this.piecesSize >= kBlobBytes) this.gather();
+    while (bytes.length) {
+      const taken = Math.min(bytes.length, kPieceBytes - this.pieceSize);
+      this.piece.set(bytes.subarray(0, taken), this.pieceSize);
+      this.pieceSize += taken;
+      bytes = bytes.subarray(taken);
+      if (this.pieceSize === kPieceBytes) this.send();
+    }
   }
 
-  gather() {
-    this.blobs.push(new Blob(this.pieces));
-    this.pieces = [];
-    this.piecesSize = 0;
+  // The stream takes its pieces later, so each goes in memory of its own.
+  send() {
+    const piece = this.piece.subarray(0, this.pieceSize);
+    this.piece = new Uint8Array(kPieceBytes);
+    this.pieceSize = 0;
+    const written = this.writer.write(piece);
+    written.catch(() => {});
+    this.inFlight.push(written);
   }
 
-  // Resolves once the file has taken what it was given; at once for Blobs.
-  ready() {
-    return this.writer ? this.writer.ready : Promise.resolve();
+  // Resolves once the file has room for more; rejects once it has failed to take a piece.
+  async ready() {
+    while (this.inFlight.length >= kPiecesInFlight) await this.inFlight.shift();
   }
 
   // The result as a Blob, or null once the file has it all.
   async finish() {
-    if (this.writer) {
-      await this.writer.close();
-      return null;
-    }
-    this.gather();
-    return new Blob(this.blobs, { type: "text/plain" });
+    if (this.pieceSize) this.send();
+    if (!this.writer) return new Blob(this.blobs, { type: "text/plain" });
+    await Promise.all(this.inFlight);
+    await this.writer.close();
+    return null;
   }
 
   abort() {
@@ -154,10 +164,16 @@ async function run(core, { input, position, insertion, encoding, stream }) {
   let done = 0;
   let shown = 0;
   let readError = null;
+  let writeError = null;
   core.readInput = async (pointer, size) => {
     let filled = 0;
     try {
       await output.ready();
+    } catch (error) {
+      writeError = error;
+      return -1;
+    }
+    try {
       while (filled < size) {
         if (used === chunk.length) {
           const next = await reader.read();
@@ -206,11 +222,11 @@ async function run(core, { input, position, insertion, encoding, stream }) {
         preview: output.preview.subarray(0, Math.min(output.size, kPreviewBytes)),
       };
     } catch (error) {
-      return { kind: "unwritable", reason: String(output.writeError ?? error) };
+      return { kind: "unwritable", reason: String(error) };
     }
   }
   output.abort();
-  if (output.writeError) return { kind: "unwritable", reason: String(output.writeError) };
+  if (writeError) return { kind: "unwritable", reason: String(writeError) };
   if (outcome === kInputUnreadable) return { kind: "unreadable", reason: String(readError) };
   return { kind: "failed", outcome, message: message(core) };
 }

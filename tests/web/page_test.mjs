@@ -78,25 +78,27 @@ async function open(browser, url) {
 
 async function saveToStream(page) {
   await page.evaluate(() => {
-    window.saved = { chunks: [], closed: false };
+    window.saved = { chunks: [], closed: false, aborted: false };
     window.showSaveFilePicker = async ({ suggestedName }) => ({
       name: suggestedName,
       createWritable: async () =>
         new WritableStream({
           write: (chunk) => void window.saved.chunks.push(new Uint8Array(chunk)),
           close: () => void (window.saved.closed = true),
+          abort: () => void (window.saved.aborted = true),
         }),
     });
   });
 }
 
 // What the stream has been given: its SHA-256 and number of pieces, and whether it was closed,
-// which makes a file whole.
+// which makes a file whole, or aborted, which leaves a file as it was.
 function savedToStream(page) {
   return page.evaluate(async () => {
     const digest = await crypto.subtle.digest("SHA-256", await new Blob(window.saved.chunks).arrayBuffer());
     const hash = [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0"));
-    return { hash: hash.join(""), pieces: window.saved.chunks.length, closed: window.saved.closed };
+    const { chunks, closed, aborted } = window.saved;
+    return { hash: hash.join(""), pieces: chunks.length, closed, aborted };
   });
 }
 
@@ -158,7 +160,7 @@ const kEncodingCases = [
         Array.from({ length: 200_000 }, (_, i) => "😀ж🇷🇺".slice(0, 1 + (i % 7)) + "\n").join(""),
         "utf16le",
       ),
-      Buffer.from("ж😀".repeat(100_000), "utf16le"),
+      Buffer.from("ж😀".repeat(300_000), "utf16le"),
     ]),
     encoding: "0",
     args: ["-p", "2", "-i", "👨‍👩‍👧"],
@@ -318,10 +320,10 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       assert.equal(await page.shown("#save"), false);
       assert.equal(await page.value("#output"), "");
       if (streams) {
-        // Nothing more was written, and the file was never made whole.
+        // Nothing more was written, and the file was left as it was.
         const later = await savedToStream(page);
         assert.equal(later.pieces, cancelled.pieces);
-        assert.equal(later.closed, false);
+        assert.deepEqual([later.closed, later.aborted], [false, true]);
       }
       // The next run has a worker of its own.
       await page.click("#drop-file");
