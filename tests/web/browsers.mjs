@@ -136,8 +136,13 @@ export async function launch(name, { scale = 1, downloads, profile } = {}) {
   downloads ??= fs.mkdtempSync(path.join(os.tmpdir(), `morvelin-${name}-downloads-`));
   const cleanUp = () => ownDownloads && fs.rmSync(downloads, { recursive: true });
   if (name === "chromium") {
-    // Root, as the tests run in CI, has no sandbox.
-    const options = { executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--lang=ru"] };
+    // Root, as the tests run in CI, has no sandbox. Chromium on Linux takes the language of its
+    // own texts, such as a file field's, from the environment.
+    const options = {
+      executablePath: "/usr/bin/chromium",
+      args: ["--no-sandbox", "--lang=ru"],
+      env: { ...process.env, LANGUAGE: "ru", LANG: "ru_RU.UTF-8" },
+    };
     const pageOptions = { acceptDownloads: true, deviceScaleFactor: scale, locale: "ru-RU" };
     let context;
     let close;
