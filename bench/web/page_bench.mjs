@@ -42,7 +42,7 @@ function fileHash(file) {
   let hash = 0x811c9dc5;
   const buffer = Buffer.alloc(1 << 20);
   const descriptor = fs.openSync(file, "r");
-  for (let read; (read = fs.readSync(descriptor, buffer)) > 0; ) {
+  for (let read; (read = fs.readSync(descriptor, buffer)) > 0;) {
     hash = fnv1a(buffer.subarray(0, read), hash);
   }
   fs.closeSync(descriptor);
@@ -121,11 +121,12 @@ async function runPage(page, input, streams) {
     };
     const observer = new MutationObserver(ended);
     observer.observe(status, { childList: true, characterData: true, subtree: true });
-    document.querySelector("#process").addEventListener(
-      "click",
-      () => void (clock.start = performance.now()),
-      { capture: true, once: true },
-    );
+    document
+      .querySelector("#process")
+      .addEventListener("click", () => void (clock.start = performance.now()), {
+        capture: true,
+        once: true,
+      });
   });
   await page.click("#process");
   await page.until(
@@ -152,14 +153,19 @@ function sameAs(expected, result, what) {
 
 async function timeInputs(page) {
   console.log(`median of ${runs} runs; position ${kPosition}, insertion '${kInsertion}'`);
-  console.log("input          size      morvelin-cli s   page to file s   x cli   download s   x cli");
+  console.log(
+    "input          size      morvelin-cli s   page to file s   x cli   download s   x cli",
+  );
   for (const name of kInputs) {
     const input = path.join(data, name);
     const expected = path.join(data, `expected-${name}`);
     const times = { cli: [], file: [], download: [] };
     for (let run = 0; run < runs; ++run) {
       times.cli.push(runCli(input, expected));
-      for (const [key, streams] of [["file", true], ["download", false]]) {
+      for (const [key, streams] of [
+        ["file", true],
+        ["download", false],
+      ]) {
         const result = await runPage(page, input, streams);
         sameAs(expected, result, name);
         times[key].push(result.seconds);
@@ -208,7 +214,10 @@ async function gigabyte(page, profile, file) {
   console.log(
     "way              seconds   JS heap, before/peak   renderer, before/peak   browser, before/peak",
   );
-  for (const [way, streams] of [["to file", true], ["download", false]]) {
+  for (const [way, streams] of [
+    ["to file", true],
+    ["download", false],
+  ]) {
     const sample = async () => ({
       ...chromiumMemory(profile),
       heap: await page.evaluate(() => performance.memory.usedJSHeapSize),

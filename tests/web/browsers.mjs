@@ -75,7 +75,10 @@ class ChromiumPage extends Page {
 
   // Clicks the link; gives the file the browser saved and the name it offered for it.
   async download(selector) {
-    const [download] = await Promise.all([this.page.waitForEvent("download"), this.click(selector)]);
+    const [download] = await Promise.all([
+      this.page.waitForEvent("download"),
+      this.click(selector),
+    ]);
     return { file: await download.path(), name: download.suggestedFilename() };
   }
 

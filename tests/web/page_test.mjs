@@ -29,7 +29,9 @@ after(() => fs.rmSync(work, { recursive: true }));
 function processCases() {
   const unescape = (field) =>
     field.replace(/\\(u\{([0-9A-Fa-f]+)\}|.)/g, (_, escape, code) =>
-      code ? String.fromCodePoint(parseInt(code, 16)) : { n: "\n", r: "\r", t: "\t" }[escape] ?? escape,
+      code
+        ? String.fromCodePoint(parseInt(code, 16))
+        : ({ n: "\n", r: "\r", t: "\t" }[escape] ?? escape),
     );
   return fs
     .readFileSync(path.join(root, "tests/process_cases.tsv"), "utf8")
@@ -95,7 +97,10 @@ async function saveToStream(page) {
 // which makes a file whole, or aborted, which leaves a file as it was.
 function savedToStream(page) {
   return page.evaluate(async () => {
-    const digest = await crypto.subtle.digest("SHA-256", await new Blob(window.saved.chunks).arrayBuffer());
+    const digest = await crypto.subtle.digest(
+      "SHA-256",
+      await new Blob(window.saved.chunks).arrayBuffer(),
+    );
     const hash = [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0"));
     const { chunks, closed, aborted } = window.saved;
     return { hash: hash.join(""), pieces: chunks.length, closed, aborted };
@@ -119,7 +124,8 @@ function millionLines() {
   let state = 12345;
   for (let i = 0; i < 1_000_000; ++i) {
     state = (state * 1103515245 + 12345) % 2 ** 31;
-    const line = state % 20 === 0 ? "" : words[state % words.length] + words[(state >> 8) % words.length];
+    const line =
+      state % 20 === 0 ? "" : words[state % words.length] + words[(state >> 8) % words.length];
     lines.push(line + (i === 999_999 ? "" : state % 3 === 0 ? "\r\n" : "\n"));
   }
   return Buffer.from(lines.join(""));
