@@ -2,11 +2,6 @@
 // worker's (web/worker.js), which runs the core on the list or the file.
 "use strict";
 
-const kUtf8 = 0;
-const kCp1251 = 1;
-// The numbers of web/page_core.cpp.
-const kPositionNotAnInteger = 1;
-const kOutOfMemory = 3;
 // A result up to this size goes into the output box whole; of a larger one, its first lines.
 const kWholeBytes = 256 << 10;
 const kPreviewLines = 1000;
@@ -112,9 +107,9 @@ function resultName(inputName) {
 
 // The output's bytes as text, in the encoding they are in, a byte-order mark kept as U+FEFF.
 function decode(bytes, encoding) {
-  let label = encoding === kCp1251 ? "windows-1251" : "utf-8";
-  if (encoding === kUtf8 && bytes[0] === 0xff && bytes[1] === 0xfe) label = "utf-16le";
-  if (encoding === kUtf8 && bytes[0] === 0xfe && bytes[1] === 0xff) label = "utf-16be";
+  let label = encoding === "cp1251" ? "windows-1251" : "utf-8";
+  if (encoding === "utf-8" && bytes[0] === 0xff && bytes[1] === 0xfe) label = "utf-16le";
+  if (encoding === "utf-8" && bytes[0] === 0xfe && bytes[1] === 0xff) label = "utf-16be";
   return new TextDecoder(label, { ignoreBOM: true }).decode(bytes);
 }
 
@@ -155,10 +150,10 @@ function showFailure(message) {
     showError(`Не удалось прочитать файл «${running.name}»: ${message.reason}`);
   } else if (message.kind === "unwritable") {
     showError(`Не удалось записать результат в файл «${running.savedTo}»: ${message.reason}`);
-  } else if (message.outcome === kPositionNotAnInteger) {
+  } else if (message.kind === "position") {
     // The window's error box, word for word.
     showError(message.message, true);
-  } else if (message.outcome === kOutOfMemory) {
+  } else if (message.kind === "memory") {
     showError("Не хватило памяти для обработки.");
   } else {
     showError(`Обработка не удалась: ${message.message}`);
@@ -217,7 +212,7 @@ async function chooseResultFile() {
 async function process() {
   if (running) return;
   hideError();
-  const encoding = chosenFile ? Number(form.encoding.value) : kUtf8;
+  const encoding = chosenFile ? form.encoding.value : "utf-8";
   const texts = { position: form.position.value, insertion: form.insertion.value, encoding };
   running = { name: chosenFile?.name ?? "", encoding };
   form.process.disabled = true;

@@ -8,11 +8,12 @@
 // worker waits until the file has taken the output so far, so that neither is ever held whole.
 "use strict";
 
-// The numbers of page_core.cpp.
+// The numbers of page_core.cpp: how a call ended, and the encodings.
 const kDone = 0;
 const kPositionNotAnInteger = 1;
 const kInputUnreadable = 2;
-const kCp1251 = 1;
+const kOutOfMemory = 3;
+const kEncodings = { "utf-8": 0, cp1251: 1 };
 
 // The start of the output, which the output box shows.
 const kPreviewBytes = 1 << 20;
@@ -33,7 +34,7 @@ self.onmessage = ({ data }) => {
       },
     });
   } else if (data.kind === "check") {
-    corePromise.then((core) => self.postMessage(check(core, data)));
+    corePromise.then(async (core) => self.postMessage(await check(core, data)));
   } else if (data.kind === "run") {
     corePromise.then(async (core) => self.postMessage(await run(core, data)));
   }
@@ -52,7 +53,7 @@ const cp1251Bytes = new Map();
 // The insertion text in the input's encoding, or the first character that cp1251 has no byte
 // for.
 function insertionBytes(insertion, encoding) {
-  if (encoding !== kCp1251) return { bytes: new TextEncoder().encode(insertion) };
+  if (encoding !== "cp1251") return { bytes: new TextEncoder().encode(insertion) };
   const bytes = [];
   for (const character of insertion) {
     const code = character.codePointAt(0);
@@ -74,22 +75,22 @@ async function withBytes(core, bytes, use) {
   }
 }
 
-function message(core) {
+// What the page is told of a call that failed: the position's error with the window's text, the
+// memory running out, or another failure with its message.
+function failure(core, outcome) {
   const bytes = core.HEAPU8.subarray(core._morvelin_message());
-  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+  const message = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+  if (outcome === kPositionNotAnInteger) return { kind: "position", message };
+  return outcome === kOutOfMemory ? { kind: "memory" } : { kind: "failed", message };
 }
 
 // Whether a run with these texts can start: the position as the window reads it, then the
 // insertion in the input's encoding, in the order morvelin-cli checks them.
-function check(core, { position, insertion, encoding }) {
-  const positionBytes = new TextEncoder().encode(position);
-  const checked = core._malloc(positionBytes.length + 1);
-  core.HEAPU8.set(positionBytes, checked);
-  const outcome = core._morvelin_check_position(checked, positionBytes.length);
-  core._free(checked);
-  if (outcome === kPositionNotAnInteger) {
-    return { kind: "failed", outcome, message: message(core) };
-  }
+async function check(core, { position, insertion, encoding }) {
+  const outcome = await withBytes(core, new TextEncoder().encode(position), (at, length) =>
+    core._morvelin_check_position(at, length),
+  );
+  if (outcome !== kDone) return failure(core, outcome);
   const { unencodable } = insertionBytes(insertion, encoding);
   return unencodable ? { kind: "unencodable", character: unencodable } : { kind: "checked" };
 }
@@ -205,7 +206,7 @@ async function run(core, { input, position, insertion, encoding, stream }) {
         "morvelin_run",
         "number",
         ["number", "number", "number", "number", "number"],
-        [at, length, insertionAt, insertionLength, encoding],
+        [at, length, insertionAt, insertionLength, kEncodings[encoding]],
         { async: true },
       ),
     ),
@@ -228,5 +229,5 @@ async function run(core, { input, position, insertion, encoding, stream }) {
   output.abort();
   if (writeError) return { kind: "unwritable", reason: String(writeError) };
   if (outcome === kInputUnreadable) return { kind: "unreadable", reason: String(readError) };
-  return { kind: "failed", outcome, message: message(core) };
+  return failure(core, outcome);
 }

@@ -136,13 +136,13 @@ const kEncodingCases = [
   {
     name: "Utf8WithMarkAndCrLf",
     bytes: Buffer.from("\uFEFFслово\r\nи\u0306ог\r\n\r\nlast", "utf8"),
-    encoding: "0",
+    encoding: "utf-8",
     args: ["-p", "2", "-i", "–"],
   },
   {
     name: "Utf8NotWellFormed",
     bytes: Buffer.from([0x61, 0xff, 0xd0, 0x0a, 0xe2, 0x82, 0x62, 0x0a]),
-    encoding: "0",
+    encoding: "utf-8",
     args: ["-p", "2", "-i", "|"],
   },
   {
@@ -153,7 +153,7 @@ const kEncodingCases = [
       Buffer.from("ж😀z\n\uD800ab\r\nlast", "utf16le"),
       Buffer.from([0x41]),
     ]),
-    encoding: "0",
+    encoding: "utf-8",
     args: ["-p", "2", "-i", "👍🏽"],
   },
   {
@@ -168,19 +168,19 @@ const kEncodingCases = [
       ),
       Buffer.from("ж😀".repeat(300_000), "utf16le"),
     ]),
-    encoding: "0",
+    encoding: "utf-8",
     args: ["-p", "2", "-i", "👨‍👩‍👧"],
   },
   {
     name: "Utf16BigEndian",
     bytes: Buffer.from(Buffer.from("\uFEFFслово\nи\u0306ог\n", "utf16le")).swap16(),
-    encoding: "0",
+    encoding: "utf-8",
     args: ["-p", "2", "-i", "-"],
   },
   {
     name: "Cp1251",
     bytes: Buffer.from([0xf1, 0xeb, 0xee, 0xe2, 0xee, 0x0d, 0x0a, 0xff, 0xfe, 0x0a, 0x98, 0x41]),
-    encoding: "1",
+    encoding: "cp1251",
     args: ["-e", "cp1251", "-p", "3", "-i", "Ж№"],
   },
 ];
@@ -270,7 +270,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       await setForm(page, { position: "1", insertion: "ж😀" });
       await page.setFile("#file", write("cp1251.txt", Buffer.from([0xe6, 0x0a])));
       await page.evaluate(() => {
-        document.querySelector("#encoding").value = "1";
+        document.querySelector("#encoding").value = "cp1251";
       });
       await processAndWait(page);
       assert.equal(
