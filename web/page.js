@@ -85,12 +85,11 @@ function finishRun() {
   form.process.disabled = false;
 }
 
-// Ends a run at once: the worker goes, with all it has read and written, and a file the result
-// was going into is left as it was.
+// Ends a run at once: the worker goes, with all it has read and written; a file the result was
+// going into, never closed, is left as it was.
 function cancelRun() {
   if (!running) return false;
   worker.terminate();
-  running.file?.abort().catch(() => {});
   finishRun();
   startWorker();
   return true;
@@ -195,18 +194,12 @@ function ask(question) {
 }
 
 // Where the browser can write a file as a stream, a file's result goes straight into the file the
-// user chooses before the run; the choice may be cancelled, which throws an AbortError. The
-// file's own stream cannot go to the worker, so the worker gets one that writes into it.
+// user chooses before the run, which the worker writes; the choice may be cancelled, which
+// throws an AbortError.
 async function chooseResultFile() {
   const handle = await window.showSaveFilePicker({ suggestedName: resultName(chosenFile.name) });
-  const file = (await handle.createWritable()).getWriter();
   running.savedTo = handle.name;
-  running.file = file;
-  return new WritableStream({
-    write: (chunk) => file.write(chunk),
-    close: () => file.close(),
-    abort: (reason) => file.abort(reason),
-  });
+  return handle;
 }
 
 async function process() {
@@ -225,10 +218,10 @@ async function process() {
     finishRun();
     return;
   }
-  let stream = null;
+  let file = null;
   if (chosenFile && window.showSaveFilePicker) {
     try {
-      stream = await chooseResultFile();
+      file = await chooseResultFile();
     } catch (error) {
       if (error.name !== "AbortError") {
         showError(`Не удалось открыть файл для результата: ${error.message}`);
@@ -244,7 +237,7 @@ async function process() {
   form.run.hidden = false;
   // A typed list goes the way a file does, as UTF-8.
   const input = chosenFile ?? new Blob([form.input.value]);
-  worker.postMessage({ kind: "run", input, stream, ...texts }, stream ? [stream] : []);
+  worker.postMessage({ kind: "run", input, file, ...texts });
 }
 
 // As the window: selects the whole output box and copies the selection; an empty box copies

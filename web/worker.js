@@ -5,7 +5,7 @@
 // The input comes from File.stream() a buffer at a time, and the output goes on as it is made:
 // into the file the user chose where the browser can write one as a stream, otherwise into
 // Blobs, which the browser keeps outside the page's memory. Before each buffer of input the
-// worker waits until the file has taken the output so far, so that neither is ever held whole.
+// worker waits until the file has room for more output, so that neither is ever held whole.
 "use strict";
 
 // The numbers of page_core.cpp: how a call ended, and the encodings.
@@ -105,6 +105,8 @@ class Output {
     this.blobs = [];
     this.piece = new Uint8Array(kPieceBytes);
     this.pieceSize = 0;
+    // Pieces the file has taken, to be filled again rather than left to the garbage collector.
+    this.free = [];
     this.size = 0;
     this.preview = new Uint8Array(kPreviewBytes);
   }
@@ -128,14 +130,17 @@ class Output {
     }
   }
 
-  // The stream takes its pieces later, so each goes in memory of its own.
+  // The file takes a piece later, so the next is filled in other memory.
   send() {
-    const piece = this.piece.subarray(0, this.pieceSize);
-    this.piece = new Uint8Array(kPieceBytes);
-    this.pieceSize = 0;
-    const written = this.writer.write(piece);
-    written.catch(() => {});
+    const buffer = this.piece;
+    const written = this.writer.write(buffer.subarray(0, this.pieceSize));
+    written.then(
+      () => this.free.push(buffer),
+      () => {},
+    );
     this.inFlight.push(written);
+    this.piece = this.free.pop() ?? new Uint8Array(kPieceBytes);
+    this.pieceSize = 0;
   }
 
   // Resolves once the file has room for more; rejects once it has failed to take a piece.
@@ -157,8 +162,13 @@ class Output {
   }
 }
 
-async function run(core, { input, position, insertion, encoding, stream }) {
-  const output = new Output(stream);
+async function run(core, { input, position, insertion, encoding, file }) {
+  let output;
+  try {
+    output = new Output(file && (await file.createWritable()));
+  } catch (error) {
+    return { kind: "unwritable", reason: String(error) };
+  }
   const reader = input.stream().getReader();
   let chunk = new Uint8Array(0);
   let used = 0;

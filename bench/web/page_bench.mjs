@@ -5,12 +5,13 @@
 //   node bench/web/page_bench.mjs PAGE MORVELIN_CLI DATA_DIR RUNS [GIGABYTE_FILE]
 //
 // Each time runs from the click on «Обработать» until the result is in a file, what a user
-// waits for. Chromium writes it as a stream into the file the user chose before the run; no one
+// waits for; "page ready" until the result is offered for download. Chromium writes it as a stream into the file the user chose before the run; no one
 // can choose in a headless browser, so the benchmark chooses a file of the page's own storage
 // (the origin private file system, written by the same kind of stream, on disk in the profile).
 // Without that choice, the page offers the result as a Blob for download, as Firefox does: timed
 // until the browser has saved it. morvelin-cli runs as `morvelin-cli -p 3 -i '[Ж]' FILE -o OUT`,
-// process start included, with its output on the same tmpfs as the downloads.
+// process start included, with its output on the same tmpfs as the downloads. The floor is what
+// the browser takes to read the file and keep it as a Blob, which no page can go below.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -137,10 +138,12 @@ async function runPage(page, input, streams) {
   if (await page.shown("#error")) throw new Error(await page.text("#error"));
   const inPage = await page.evaluate(() => (window.clock.end - window.clock.start) / 1000);
   if (streams) return { seconds: inPage, ...(await ownFile(page)) };
+  // The result offered for download.
   const start = performance.now();
   const saved = await page.download("#save");
   const seconds = inPage + (performance.now() - start) / 1000;
-  const result = { seconds, size: fs.statSync(saved.file).size, hash: fileHash(saved.file) };
+  const size = fs.statSync(saved.file).size;
+  const result = { seconds, ready: inPage, size, hash: fileHash(saved.file) };
   fs.rmSync(saved.file);
   return result;
 }
@@ -151,60 +154,99 @@ function sameAs(expected, result, what) {
   }
 }
 
+// The floor of any page: the browser reading the file with File.stream() in a worker and keeping
+// what it read as Blobs, as the page does with its result, with nothing done to the bytes.
+async function floor(page, input) {
+  await page.setFile("#file", input);
+  return page.evaluate(async () => {
+    const copy = `self.onmessage = async ({ data: file }) => {
+      const start = performance.now();
+      const blobs = [];
+      for await (const chunk of file.stream()) blobs.push(new Blob([chunk]));
+      new Blob(blobs);
+      self.postMessage((performance.now() - start) / 1000);
+    };`;
+    const worker = new Worker(URL.createObjectURL(new Blob([copy])));
+    const seconds = await new Promise((resolve) => {
+      worker.onmessage = ({ data }) => resolve(data);
+      worker.postMessage(document.querySelector("#file").files[0]);
+    });
+    worker.terminate();
+    return seconds;
+  });
+}
+
 async function timeInputs(page) {
-  console.log(`median of ${runs} runs; position ${kPosition}, insertion '${kInsertion}'`);
+  console.log(`median of ${runs} runs; position ${kPosition}, insertion '${kInsertion}'; seconds`);
+  const columns = ["morvelin-cli", "floor", "page ready", "x floor", "to file", "x cli"];
+  columns.push("download", "x cli");
   console.log(
-    "input          size      morvelin-cli s   page to file s   x cli   download s   x cli",
+    `${"input".padEnd(13)}${"size".padStart(9)}${columns.map((c) => c.padStart(13)).join("")}`,
   );
   for (const name of kInputs) {
     const input = path.join(data, name);
     const expected = path.join(data, `expected-${name}`);
-    const times = { cli: [], file: [], download: [] };
+    const times = { cli: [], floor: [], ready: [], file: [], download: [] };
     for (let run = 0; run < runs; ++run) {
       times.cli.push(runCli(input, expected));
-      for (const [key, streams] of [
-        ["file", true],
-        ["download", false],
-      ]) {
-        const result = await runPage(page, input, streams);
-        sameAs(expected, result, name);
-        times[key].push(result.seconds);
-      }
+      times.floor.push(await floor(page, input));
+      const toFile = await runPage(page, input, true);
+      sameAs(expected, toFile, name);
+      times.file.push(toFile.seconds);
+      const downloaded = await runPage(page, input, false);
+      sameAs(expected, downloaded, name);
+      times.ready.push(downloaded.ready);
+      times.download.push(downloaded.seconds);
     }
-    const [cli, file, download] = [times.cli, times.file, times.download].map(median);
+    const m = Object.fromEntries(
+      Object.entries(times).map(([key, values]) => [key, median(values)]),
+    );
+    const cells = [m.cli, m.floor, m.ready, m.ready / m.floor, m.file, m.file / m.cli];
+    cells.push(m.download, m.download / m.cli);
     console.log(
       `${name.padEnd(13)}${megabytes(fs.statSync(input).size).padStart(9)}` +
-        `${cli.toFixed(3).padStart(17)}${file.toFixed(3).padStart(17)}` +
-        `${(file / cli).toFixed(2).padStart(8)}${download.toFixed(3).padStart(13)}` +
-        `${(download / cli).toFixed(2).padStart(8)}`,
+        cells.map((value) => value.toFixed(3).padStart(13)).join(""),
     );
   }
 }
 
-// The resident memory of Chromium's processes that run with `profile`, by kind: the browser
-// itself, the page's renderer (the page, its worker and the core's memory), and the rest.
+// The resident memory of the browser started with `profile` and of the processes it started, by
+// kind: the browser process itself, the renderers (the page, its worker and the core's memory
+// among them), and the rest (the GPU, network and storage processes).
 function chromiumMemory(profile) {
-  const memory = { browser: 0, renderer: 0, other: 0 };
+  const children = new Map();
+  const commands = new Map();
   for (const pid of fs.readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
-    let command;
-    let status;
     try {
-      command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const parent = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1];
+      commands.set(pid, fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"));
+      children.set(parent, [...(children.get(parent) ?? []), pid]);
     } catch {
-      continue;
+      // A process that ended meanwhile.
     }
-    if (!command.some((arg) => arg.includes(profile))) continue;
-    const resident = Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? 0) * 1024;
-    const type = command.find((arg) => arg.startsWith("--type="))?.slice(7);
-    const kind = type === undefined ? "browser" : type === "renderer" ? "renderer" : "other";
-    memory[kind] += resident;
+  }
+  const memory = { browser: 0, renderer: 0, other: 0 };
+  const add = (pid, kind) => {
+    try {
+      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+      memory[kind] += Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]) * 1024;
+    } catch {
+      return;
+    }
+    for (const child of children.get(pid) ?? []) {
+      add(child, commands.get(child).includes("--type=renderer") ? "renderer" : "other");
+    }
+  };
+  for (const [pid, command] of commands) {
+    if (command.includes(profile) && !command.includes("--type=")) add(pid, "browser");
   }
   return memory;
 }
 
-// The gigabyte through the page, both ways, with the memory before and at the peak.
-async function gigabyte(page, profile, file) {
+// The gigabyte through the page, both ways, each in a page of its own, with the memory before and
+// at the peak.
+async function gigabyte(browser, url, profile, file) {
   const expected = path.join(data, "expected-gigabyte.txt");
   const cli = runCli(file, expected);
   console.log(
@@ -212,12 +254,14 @@ async function gigabyte(page, profile, file) {
       `morvelin-cli ${cli.toFixed(1)} s`,
   );
   console.log(
-    "way              seconds   JS heap, before/peak   renderer, before/peak   browser, before/peak",
+    "way           seconds  page's JS heap, before/peak  renderers, before/peak" +
+      "   browser, before/peak",
   );
   for (const [way, streams] of [
     ["to file", true],
     ["download", false],
   ]) {
+    const page = await browser.newPage(url);
     const sample = async () => ({
       ...chromiumMemory(profile),
       heap: await page.evaluate(() => performance.memory.usedJSHeapSize),
@@ -236,10 +280,12 @@ async function gigabyte(page, profile, file) {
     sampling = false;
     await sampler;
     sameAs(expected, result, "the gigabyte");
-    const pair = (key) => `${megabytes(before[key])} / ${megabytes(peak[key])}`.padStart(23);
+    await page.page.close();
+    const pair = (key, width) =>
+      `${megabytes(before[key])} / ${megabytes(peak[key])}`.padStart(width);
     console.log(
-      `${way.padEnd(13)}${result.seconds.toFixed(1).padStart(10)}` +
-        `${pair("heap")}${pair("renderer")}${pair("browser")}`,
+      `${way.padEnd(10)}${result.seconds.toFixed(1).padStart(10)}` +
+        `${pair("heap", 29)}${pair("renderer", 24)}${pair("browser", 23)}`,
     );
   }
   fs.rmSync(expected);
@@ -255,7 +301,8 @@ try {
   console.log(spawnSync("/usr/bin/chromium", ["--version"]).stdout.toString().trim());
   const page = await browser.newPage(served.url);
   await timeInputs(page);
-  if (gigabyteFile) await gigabyte(page, profile, gigabyteFile);
+  await page.page.close();
+  if (gigabyteFile) await gigabyte(browser, served.url, profile, gigabyteFile);
 } finally {
   await browser.close();
   served.server.close();

@@ -70,40 +70,37 @@ async function processAndWait(page, streams = false) {
 
 // Chromium writes a file's result as a stream into a file the user chooses before the run
 // (showSaveFilePicker), which no test can choose. A test takes that away, so that the page offers
-// the result for download as it does in Firefox, or stands in for it with a stream that keeps
-// what it is given, as a file would.
+// the result for download as it does in Firefox, or stands in for the choice with a file of the
+// page's own storage (the origin private file system, which needs a page from a web server),
+// which holds "old" to begin with.
 async function open(browser, url) {
   const page = await browser.newPage(url);
   await page.evaluate(() => delete window.showSaveFilePicker);
   return page;
 }
 
-async function saveToStream(page) {
-  await page.evaluate(() => {
-    window.saved = { chunks: [], closed: false, aborted: false };
-    window.showSaveFilePicker = async ({ suggestedName }) => ({
-      name: suggestedName,
-      createWritable: async () =>
-        new WritableStream({
-          write: (chunk) => void window.saved.chunks.push(new Uint8Array(chunk)),
-          close: () => void (window.saved.closed = true),
-          abort: () => void (window.saved.aborted = true),
-        }),
-    });
+async function saveToOwnFile(page) {
+  await page.evaluate(async () => {
+    const folder = await navigator.storage.getDirectory();
+    const file = await folder.getFileHandle("chosen.txt", { create: true });
+    const writable = await file.createWritable();
+    await writable.write("old");
+    await writable.close();
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+      window.suggestedName = suggestedName;
+      return file;
+    };
   });
 }
 
-// What the stream has been given: its SHA-256 and number of pieces, and whether it was closed,
-// which makes a file whole, or aborted, which leaves a file as it was.
-function savedToStream(page) {
+// The SHA-256 of what the file of saveToOwnFile holds, and the name the page suggested for it.
+function ownFile(page) {
   return page.evaluate(async () => {
-    const digest = await crypto.subtle.digest(
-      "SHA-256",
-      await new Blob(window.saved.chunks).arrayBuffer(),
-    );
+    const folder = await navigator.storage.getDirectory();
+    const file = await (await folder.getFileHandle("chosen.txt")).getFile();
+    const digest = await crypto.subtle.digest("SHA-256", await file.arrayBuffer());
     const hash = [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0"));
-    const { chunks, closed, aborted } = window.saved;
-    return { hash: hash.join(""), pieces: chunks.length, closed, aborted };
+    return { hash: hash.join(""), suggestedName: window.suggestedName };
   });
 }
 
@@ -207,10 +204,15 @@ function serve() {
 for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers) {
   describe(browserName, () => {
     let browser;
+    let served;
     before(async () => {
       browser = await launch(browserName);
+      served = await serve();
     });
-    after(() => browser?.close());
+    after(async () => {
+      await browser?.close();
+      served?.server.close();
+    });
 
     test("the process cases through the list box", async () => {
       const page = await open(browser, pageUrl);
@@ -283,17 +285,17 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     test("a million lines stream through as morvelin-cli writes them", async () => {
       const file = write("million.txt", millionLines());
       const expected = cli(["-p", "3", "-i", "[Ж]"], file);
-      const page = await open(browser, pageUrl);
       const streams = browserName === "chromium";
-      if (streams) await saveToStream(page);
+      const page = await open(browser, streams ? served.url : pageUrl);
+      if (streams) await saveToOwnFile(page);
       await setForm(page, { position: "3", insertion: "[Ж]" });
       await page.setFile("#file", file);
       await processAndWait(page, streams);
       if (streams) {
-        const saved = await savedToStream(page);
+        const saved = await ownFile(page);
         assert.equal(saved.hash, sha256(expected), "the same bytes");
-        assert.ok(saved.closed && saved.pieces > 1, "written in pieces, then closed");
-        assert.match(await page.text("#summary"), /записан в файл «million-результат\.txt»/);
+        assert.equal(saved.suggestedName, "million-результат.txt");
+        assert.match(await page.text("#summary"), /записан в файл «chosen\.txt»/);
         assert.equal(await page.shown("#save"), false);
       } else {
         const saved = fs.readFileSync((await page.download("#save")).file);
@@ -307,13 +309,14 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("a cancelled run ends at once and offers nothing", async () => {
-      // Two gigabytes that take no disk: far more than a moment's work.
-      const file = path.join(work, "huge.txt");
+      // 256 MB that take no disk: more than a moment's work, and done well within the wait below
+      // if the run were not ended.
+      const file = path.join(work, "large.txt");
       fs.closeSync(fs.openSync(file, "w"));
-      fs.truncateSync(file, 2 ** 31);
-      const page = await open(browser, pageUrl);
+      fs.truncateSync(file, 2 ** 28);
       const streams = browserName === "chromium";
-      if (streams) await saveToStream(page);
+      const page = await open(browser, streams ? served.url : pageUrl);
+      if (streams) await saveToOwnFile(page);
       await setForm(page, { position: "1", insertion: ">" });
       await page.setFile("#file", file);
       await page.click("#process");
@@ -321,15 +324,12 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       await page.click("#cancel");
       assert.equal(await page.text("#status"), "Обработка отменена");
       assert.equal(await page.shown("#run"), false);
-      const cancelled = streams && (await savedToStream(page));
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      await new Promise((resolve) => setTimeout(resolve, 3000));
       assert.equal(await page.shown("#save"), false);
       assert.equal(await page.value("#output"), "");
       if (streams) {
-        // Nothing more was written, and the file was left as it was.
-        const later = await savedToStream(page);
-        assert.equal(later.pieces, cancelled.pieces);
-        assert.deepEqual([later.closed, later.aborted], [false, true]);
+        // The file the result was going into is as it was.
+        assert.equal((await ownFile(page)).hash, sha256("old"));
       }
       // The next run has a worker of its own.
       await page.click("#drop-file");
@@ -416,23 +416,21 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
     });
 
     test("the page asks for nothing but itself, from disk or from a web server", async () => {
-      const served = await serve();
-      try {
-        for (const url of [pageUrl, served.url]) {
-          const page = await open(browser, url);
-          await setForm(page, { position: "2", insertion: "-" });
-          await page.setFile("#file", write("network.txt", "слово\n"));
-          await processAndWait(page);
-          assert.equal(await page.value("#output"), "с-лово\n");
-          const foreign = page.requests.filter(
-            (requested) => requested !== url && !/^(blob|data):/.test(requested),
-          );
-          assert.deepEqual(foreign, [], url);
-        }
-        assert.deepEqual(served.asked, ["/Morvelin.html"]);
-      } finally {
-        served.server.close();
+      for (const url of [pageUrl, served.url]) {
+        const page = await open(browser, url);
+        await setForm(page, { position: "2", insertion: "-" });
+        await page.setFile("#file", write("network.txt", "слово\n"));
+        await processAndWait(page);
+        assert.equal(await page.value("#output"), "с-лово\n");
+        const foreign = page.requests.filter(
+          (requested) => requested !== url && !/^(blob|data):/.test(requested),
+        );
+        assert.deepEqual(foreign, [], url);
       }
+      assert.deepEqual(
+        served.asked.filter((asked) => asked !== "/Morvelin.html"),
+        [],
+      );
     });
   });
 }
