@@ -103,7 +103,7 @@ function ownFile(page) {
 }
 
 // One run of the page on `input`, through a stream into a file or through a Blob and a download:
-// the seconds from the click until the file is whole, and the file's size and hash. The page
+// the seconds from the click until the file is whole, and where a download went. The page
 // times itself, from the click to the status line's «Информация обработана»; the download, which
 // only the browser sees, is timed from here.
 async function runPage(page, input, streams) {
@@ -137,19 +137,23 @@ async function runPage(page, input, streams) {
   );
   if (await page.shown("#error")) throw new Error(await page.text("#error"));
   const inPage = await page.evaluate(() => (window.clock.end - window.clock.start) / 1000);
-  if (streams) return { seconds: inPage, ...(await ownFile(page)) };
+  if (streams) return { seconds: inPage };
   // The result offered for download.
   const start = performance.now();
   const saved = await page.download("#save");
-  const seconds = inPage + (performance.now() - start) / 1000;
-  const size = fs.statSync(saved.file).size;
-  const result = { seconds, ready: inPage, size, hash: fileHash(saved.file) };
-  fs.rmSync(saved.file);
-  return result;
+  return { seconds: inPage + (performance.now() - start) / 1000, ready: inPage, saved: saved.file };
 }
 
-function sameAs(expected, result, what) {
-  if (result.size !== fs.statSync(expected).size || result.hash !== fileHash(expected)) {
+// Whether the output of a run of runPage is morvelin-cli's, read after the run and its clock.
+async function sameAs(page, expected, result, what) {
+  let output;
+  if (result.saved) {
+    output = { size: fs.statSync(result.saved).size, hash: fileHash(result.saved) };
+    fs.rmSync(result.saved);
+  } else {
+    output = await ownFile(page);
+  }
+  if (output.size !== fs.statSync(expected).size || output.hash !== fileHash(expected)) {
     throw new Error(`the page's output of ${what} differs from morvelin-cli's`);
   }
 }
@@ -191,10 +195,10 @@ async function timeInputs(page) {
       times.cli.push(runCli(input, expected));
       times.floor.push(await floor(page, input));
       const toFile = await runPage(page, input, true);
-      sameAs(expected, toFile, name);
+      await sameAs(page, expected, toFile, name);
       times.file.push(toFile.seconds);
       const downloaded = await runPage(page, input, false);
-      sameAs(expected, downloaded, name);
+      await sameAs(page, expected, downloaded, name);
       times.ready.push(downloaded.ready);
       times.download.push(downloaded.seconds);
     }
@@ -279,7 +283,7 @@ async function gigabyte(browser, url, profile, file) {
     const result = await runPage(page, file, streams);
     sampling = false;
     await sampler;
-    sameAs(expected, result, "the gigabyte");
+    await sameAs(page, expected, result, "the gigabyte");
     await page.page.close();
     const pair = (key, width) =>
       `${megabytes(before[key])} / ${megabytes(peak[key])}`.padStart(width);
