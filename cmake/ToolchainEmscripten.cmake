@@ -11,9 +11,10 @@ set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${MORVELIN_NO
 set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${MORVELIN_NODE_MODULES}")
 
 # C++ exceptions are caught rather than aborting the program; SIMD for the byte scans that the
-# native builds do with SSE2. The compatibility header fills in what libc++ 14 lacks.
-set(CMAKE_CXX_FLAGS_INIT
-  "-fexceptions -msimd128 -include ${CMAKE_CURRENT_LIST_DIR}/../web/libcxx_compat.h")
+# native builds do with SSE2. The compatibility header fills in what libc++ 14 lacks; its path,
+# quoted for the shell, may hold spaces.
+cmake_path(SET MORVELIN_LIBCXX_COMPAT NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../web/libcxx_compat.h")
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions -msimd128 -include \"${MORVELIN_LIBCXX_COMPAT}\"")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sALLOW_MEMORY_GROWTH=1")
 
 # Emscripten 3.1.6 loads its .wasm with fetch() wherever fetch exists, and Node 18 and later
