@@ -5,7 +5,9 @@ For each target: takes Morvelin.exe and morvelin-cli.exe from its build folder, 
 information into files of their own beside the zips (each program keeps a .gnu_debuglink to
 its file), checks the PE headers of what ships, and writes Morvelin-<version>-<target>.zip with
 the two programs, the user guide, the licence and the notices of the runtime libraries linked
-into the programs (from the linker's map beside each). Then writes SHA256SUMS for the zips.
+into the programs (from the linker's map beside each). With --web, Morvelin-<version>-web.zip
+holds the web page of that WebAssembly build, the guide and the licence. Then writes SHA256SUMS
+for the zips.
 
 Everything that ends up in the output is a function of the sources and SOURCE_DATE_EPOCH: the
 entries of a zip are in a fixed order, with the commit's time and fixed permissions.
@@ -79,9 +81,21 @@ def write_zip(path: Path, files: list, epoch: int) -> None:
                              compresslevel=9)
 
 
+def write_web_zip(dist: Path, build: Path, epoch: int) -> Path:
+    """The single-file page, which works opened from disk, with the guide and the licence."""
+    version = project_version(build)
+    guide = windows_text(GUIDE.read_bytes().replace(b"@VERSION@", version.encode()))
+    files = [("Morvelin.html", (build / "web/Morvelin.html").read_bytes()),
+             ("README.txt", guide), ("LICENSE.txt", windows_text(LICENSE.read_bytes()))]
+    archive = dist / f"Morvelin-{version}-web.zip"
+    write_zip(archive, files, epoch)
+    return archive
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dist", type=Path, required=True)
+    parser.add_argument("--web", type=Path, metavar="WASM_BUILD_DIR")
     parser.add_argument("builds", nargs="+", metavar="TARGET=BUILD_DIR")
     args = parser.parse_args()
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
@@ -126,6 +140,8 @@ def main() -> int:
         write_zip(archive, files, epoch)
         zips.append(archive)
     shutil.rmtree(staging)
+    if args.web:
+        zips.append(write_web_zip(args.dist, args.web, epoch))
 
     sums = "".join(f"{hashlib.sha256(z.read_bytes()).hexdigest()}  {z.name}\n" for z in zips)
     (args.dist / "SHA256SUMS").write_text(sums, encoding="ascii")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 namespace base {
@@ -79,11 +80,14 @@ TEST(WideText, ResultsAreAllocatedAtTheirExactSize)
         "😀😀😀😀😀😀😀😀😀😀 𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞 and ASCII",
         "bad \xFF\xFE bytes \xC3 in a long enough line of text",
     };
+    // libstdc++ gives exactly what is reserved; libc++ (the WebAssembly build's) rounds a string's
+    // memory up to 16 bytes. A string grown as it went would hold far more.
+    constexpr std::size_t kRoundingBytes = 16;
     for (const std::string& s : samples) {
         const std::wstring wide = ToWide(s);
-        EXPECT_EQ(wide.capacity(), wide.size()) << s;
+        EXPECT_LT(wide.capacity() - wide.size(), kRoundingBytes / sizeof(wchar_t)) << s;
         const std::string back = ToUtf8(wide);
-        EXPECT_EQ(back.capacity(), back.size()) << s;
+        EXPECT_LT(back.capacity() - back.size(), kRoundingBytes) << s;
 
         // Into memory of the caller's: the same units, and not one beyond the length given.
         ASSERT_EQ(base::WideLength(s), wide.size()) << s;
