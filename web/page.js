@@ -208,12 +208,29 @@ async function process() {
   const encoding = chosenFile ? form.encoding.value : "utf-8";
   const texts = { position: form.position.value, insertion: form.insertion.value, encoding };
   running = { name: chosenFile?.name ?? "", encoding };
+  // As the window: the empty lines in front of a list's first line of text need no position, and
+  // a list of nothing but empty lines needs none at all. (A file is checked before it is read,
+  // as morvelin-cli checks it.)
+  const emptyLinesInFront = chosenFile ? "" : /^\n*/.exec(form.input.value)[0];
+  if (!chosenFile && emptyLinesInFront === form.input.value) {
+    withdrawResult();
+    const bytes = new TextEncoder().encode(emptyLinesInFront);
+    showResult({
+      result: new Blob([bytes]),
+      size: bytes.length,
+      lines: bytes.length,
+      preview: bytes,
+    });
+    finishRun();
+    return;
+  }
   form.process.disabled = true;
   const checked = await ask({ kind: "check", ...texts });
   if (checked.kind !== "checked") {
-    // As the window, which empties the output box before it fails.
+    // As the window, which empties the output box and hands on the empty lines before the first
+    // line of text, then fails.
     withdrawResult();
-    form.output.value = "";
+    form.output.value = emptyLinesInFront;
     showFailure(checked);
     finishRun();
     return;

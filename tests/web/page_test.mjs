@@ -232,6 +232,19 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
           assert.equal(await page.shown("#error"), false, row.name);
         }
       }
+      // As the window, a list of empty lines needs no position, and where the position fails the
+      // output box keeps the empty lines in front of the first line of text.
+      await page.click("#clear");
+      await setForm(page, { position: "abc", insertion: "X", input: "\n\n" });
+      await processAndWait(page);
+      assert.equal(await page.value("#output"), "\n\n");
+      assert.equal(await page.text("#status"), "Информация обработана");
+      assert.equal(await page.shown("#error"), false);
+      await setForm(page, { position: "abc", insertion: "X", input: "\n\nab\ncd\n" });
+      await processAndWait(page);
+      assert.equal(await page.value("#output"), "\n\n");
+      assert.equal(await page.text("#error"), "'abc' is not a valid integer value.");
+      assert.equal(await page.text("#status"), "Информация обработана");
     });
 
     test("the process cases through files, byte for byte", async () => {
