@@ -117,7 +117,8 @@ void ConsoleWriter::Write(std::string_view bytes)
 }
 
 ConsoleSink::ConsoleSink(HANDLE handle, std::string what, WriteConsoleCall write)
-    : writer_(handle, std::move(what), std::move(write)), encoder_(writer_, ByteOrder::LittleEndian)
+    : writer_(handle, std::move(what), std::move(write)),
+      encoder_(writer_, core::ByteOrder::LittleEndian)
 {
 }
 
@@ -166,7 +167,7 @@ std::size_t ConsoleReader::Read(std::span<char> buffer)
 }
 
 ConsoleSource::ConsoleSource(HANDLE handle, ReadConsoleCall read)
-    : reader_(handle, std::move(read)), decoder_(reader_, ByteOrder::LittleEndian)
+    : reader_(handle, std::move(read)), decoder_(reader_, core::ByteOrder::LittleEndian)
 {
 }
 

@@ -11,7 +11,7 @@
 
 #include "cli/byte_stream.h"
 #include "cli/file_stream.h"
-#include "cli/utf16_stream.h"
+#include "core/utf16_stream.h"
 
 namespace cli {
 
@@ -56,7 +56,7 @@ public:
 
 private:
     ConsoleWriter writer_;
-    Utf16Encoder encoder_;
+    core::Utf16Encoder encoder_;
 };
 
 // What is typed on a console, as UTF-16LE bytes. Ctrl+Z ends the input, as it does for every
@@ -83,7 +83,7 @@ public:
 
 private:
     ConsoleReader reader_;
-    Utf16Decoder decoder_;
+    core::Utf16Decoder decoder_;
 };
 
 // Whether `handle`, opened for writing on `path`, is a console's screen buffer. Windows says so

@@ -17,8 +17,8 @@ OutputRouter::OutputRouter(core::ByteSink& output, std::int32_t position,
                            std::string_view insertion, core::CharacterRule rule,
                            std::size_t bufferSize)
     : output_(output),
-      little_(output, ByteOrder::LittleEndian),
-      big_(output, ByteOrder::BigEndian),
+      little_(output, core::ByteOrder::LittleEndian),
+      big_(output, core::ByteOrder::BigEndian),
       cp1251_(output),
       inserter_(position, insertion, rule, core::LineFormat::TextFile, *this, bufferSize)
 {
@@ -31,11 +31,11 @@ void OutputRouter::Transform(core::ByteSource& source, OutputForm form)
     EndInput({});
 }
 
-void OutputRouter::TransformUtf16(core::ByteSource& source, ByteOrder order, bool asText)
+void OutputRouter::TransformUtf16(core::ByteSource& source, core::ByteOrder order, bool asText)
 {
-    Utf16Decoder decoder(source, order);
+    core::Utf16Decoder decoder(source, order);
     const OutputForm form =
-        order == ByteOrder::LittleEndian ? OutputForm::Utf16Le : OutputForm::Utf16Be;
+        order == core::ByteOrder::LittleEndian ? OutputForm::Utf16Le : OutputForm::Utf16Be;
     BeginInput(asText ? OutputForm::AsIs : form);
     // The decoded text holds an unpaired surrogate in its 3-byte form: one character, never
     // split by the insertion.

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "cli/byte_stream.h"
-#include "cli/utf16_stream.h"
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
+#include "core/utf16_stream.h"
 
 namespace cli {
 
@@ -37,7 +37,7 @@ public:
 
     // An input of UTF-16 in `order`, its mark (if it has one) among its bytes: written back in
     // that order, or as UTF-8 text when `asText` (for a console).
-    void TransformUtf16(core::ByteSource& source, ByteOrder order, bool asText);
+    void TransformUtf16(core::ByteSource& source, core::ByteOrder order, bool asText);
 
     // After the last input: writes what was held back for a line break that never came.
     void Finish();
@@ -65,8 +65,8 @@ private:
     [[nodiscard]] core::ByteSink& SinkFor(OutputForm form);
 
     core::ByteSink& output_;
-    Utf16Encoder little_;
-    Utf16Encoder big_;
+    core::Utf16Encoder little_;
+    core::Utf16Encoder big_;
     Cp1251AsText cp1251_;
     core::ByteSink* current_ = &output_;
     // The sink of the input whose last line is open, while the break it is owed has not come.

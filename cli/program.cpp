@@ -14,8 +14,8 @@
 #include "cli/file_stream.h"
 #include "cli/output_router.h"
 #include "cli/shown_text.h"
-#include "cli/utf16_stream.h"
 #include "core/line_insertion.h"
+#include "core/utf16_stream.h"
 
 namespace cli {
 
@@ -90,7 +90,7 @@ public:
                 return 0;
             }
             held_.append(chunk, 0, read);
-            const std::size_t whole = EndOfWholeCharacters(held_);
+            const std::size_t whole = core::EndOfWholeCharacters(held_);
             converted_.clear();
             handedOut_ = 0;
             for (std::string_view rest(held_.data(), whole); !rest.empty();) {
@@ -178,14 +178,14 @@ struct Run {
                              run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
         break;
     case Encoding::Utf16Le:
-        run.router.TransformUtf16(source, ByteOrder::LittleEndian, run.outputIsConsole);
+        run.router.TransformUtf16(source, core::ByteOrder::LittleEndian, run.outputIsConsole);
         break;
     case Encoding::Utf16Be:
-        run.router.TransformUtf16(source, ByteOrder::BigEndian, run.outputIsConsole);
+        run.router.TransformUtf16(source, core::ByteOrder::BigEndian, run.outputIsConsole);
         break;
     case Encoding::Utf8: {
-        MarkDetector detector(source);
-        if (const std::optional<ByteOrder> order = detector.Mark()) {
+        core::MarkDetector detector(source);
+        if (const std::optional<core::ByteOrder> order = detector.Mark()) {
             if (!run.insertionIsUtf8) {
                 return "cannot insert into " + Named(name) +
                        ": it is UTF-16, and the insertion text is not UTF-8";

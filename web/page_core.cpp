@@ -6,7 +6,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -18,11 +17,11 @@
 
 #include "app/text_rules.h"
 #include "base/utf8.h"
-#include "base/wide_text.h"
 #include "core/byte_stream.h"
 #include "core/exception.h"
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
+#include "core/utf16_stream.h"
 
 // The worker's side, in web/worker.js. Reading waits, for the next bytes of the input and for
 // the output to take more, while the worker's other work goes on: a run is called through
@@ -53,8 +52,6 @@ enum class Encoding : int {
     Utf8 = 0,  // or UTF-16 where the input begins with a UTF-16 byte-order mark
     Cp1251 = 1,
 };
-
-enum class ByteOrder { LittleEndian, BigEndian };
 
 struct InputUnreadable : std::exception {};
 
@@ -102,166 +99,6 @@ private:
     bool openLine_ = false;
 };
 
-// Hands out the first two bytes of an input, read ahead to see whether they are a UTF-16
-// byte-order mark, and then the rest.
-class MarkReader : public core::ByteSource {
-public:
-    explicit MarkReader(core::ByteSource& source) : source_(source)
-    {
-        while (headSize_ < head_.size()) {
-            const std::size_t read = source_.Read(std::span(head_).subspan(headSize_));
-            if (read == 0) {
-                break;
-            }
-            headSize_ += read;
-        }
-    }
-
-    [[nodiscard]] std::optional<ByteOrder> Mark() const noexcept
-    {
-        const std::string_view head(head_.data(), headSize_);
-        if (head == "\xFF\xFE") {
-            return ByteOrder::LittleEndian;
-        }
-        if (head == "\xFE\xFF") {
-            return ByteOrder::BigEndian;
-        }
-        return std::nullopt;
-    }
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        if (headGiven_ == headSize_) {
-            return source_.Read(buffer);
-        }
-        const std::size_t size = std::min(buffer.size(), headSize_ - headGiven_);
-        std::copy_n(head_.data() + headGiven_, size, buffer.data());
-        headGiven_ += size;
-        return size;
-    }
-
-private:
-    core::ByteSource& source_;
-    std::array<char, 2> head_{};
-    std::size_t headSize_ = 0;
-    std::size_t headGiven_ = 0;
-};
-
-// A UTF-16 input as the UTF-8 the core reads, by base's conversion: a surrogate pair becomes one
-// character, an unpaired surrogate its 3-byte form, the mark U+FEFF the UTF-8 mark.
-class Utf16Decoder : public core::ByteSource {
-public:
-    Utf16Decoder(core::ByteSource& source, ByteOrder order) : source_(source), order_(order) {}
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        while (given_ == decoded_.size() && !ended_) {
-            Decode();
-        }
-        const std::size_t size = std::min(buffer.size(), decoded_.size() - given_);
-        std::copy_n(decoded_.data() + given_, size, buffer.data());
-        given_ += size;
-        return size;
-    }
-
-    // Once the input has ended: its last byte when it has an odd number, which is no character.
-    [[nodiscard]] std::optional<char> OddByte() const noexcept { return oddByte_; }
-
-private:
-    void Decode()
-    {
-        // Bytes of a unit or a high surrogate left over from the last read come first.
-        const std::size_t held = raw_.size();
-        raw_.resize(held + kReadSize);
-        const std::size_t read = source_.Read(std::span(raw_).subspan(held));
-        raw_.resize(held + read);
-        ended_ = read == 0;
-
-        std::wstring units;
-        std::size_t i = 0;
-        for (; i + 1 < raw_.size(); i += 2) {
-            const auto first = static_cast<unsigned char>(raw_[i]);
-            const auto second = static_cast<unsigned char>(raw_[i + 1]);
-            units += static_cast<wchar_t>(order_ == ByteOrder::LittleEndian ? first | second << 8
-                                                                            : first << 8 | second);
-        }
-        // A high surrogate at the end may pair with the first unit of the next read.
-        if (!ended_ && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
-            units.pop_back();
-            i -= 2;
-        }
-        raw_.erase(0, i);
-        if (ended_ && !raw_.empty()) {
-            oddByte_ = raw_.front();
-        }
-        decoded_ = base::ToUtf8(units);
-        given_ = 0;
-    }
-
-    static constexpr std::size_t kReadSize = std::size_t{1} << 16;
-
-    core::ByteSource& source_;
-    ByteOrder order_;
-    std::string raw_;
-    std::string decoded_;
-    std::size_t given_ = 0;
-    bool ended_ = false;
-    std::optional<char> oddByte_;
-};
-
-// Writes the UTF-8 written to it as UTF-16. A character split between two writes is held until
-// it is whole; Finish writes what is held.
-class Utf16Encoder : public core::ByteSink {
-public:
-    Utf16Encoder(core::ByteSink& sink, ByteOrder order) : sink_(sink), order_(order) {}
-
-    void Write(std::string_view utf8) override
-    {
-        held_.append(utf8);
-        const std::size_t whole = held_.size() - UnfinishedTail(held_);
-        Encode(std::string_view(held_).substr(0, whole));
-        held_.erase(0, whole);
-    }
-
-    void Finish()
-    {
-        Encode(held_);
-        held_.clear();
-    }
-
-private:
-    // How many bytes at the end of `text` begin a character that the next bytes may finish.
-    [[nodiscard]] static std::size_t UnfinishedTail(std::string_view text) noexcept
-    {
-        for (std::size_t tail = 1; tail <= std::min<std::size_t>(3, text.size()); ++tail) {
-            const auto byte = static_cast<unsigned char>(text[text.size() - tail]);
-            if ((byte & 0xC0) != 0x80) {
-                const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-                return byte >= 0xC2 && byte <= 0xF4 && tail < length ? tail : 0;
-            }
-        }
-        return 0;
-    }
-
-    void Encode(std::string_view utf8)
-    {
-        std::string bytes;
-        for (const wchar_t unit : base::ToWide(utf8)) {
-            const auto low = static_cast<char>(unit & 0xFF);
-            const auto high = static_cast<char>((unit >> 8) & 0xFF);
-            bytes += order_ == ByteOrder::LittleEndian ? low : high;
-            bytes += order_ == ByteOrder::LittleEndian ? high : low;
-        }
-        if (!bytes.empty()) {
-            sink_.Write(bytes);
-        }
-    }
-
-    core::ByteSink& sink_;
-    ByteOrder order_;
-    std::string held_;
-};
-
 std::string g_message;
 double g_lines = 0;
 
@@ -303,14 +140,14 @@ void Transform(std::int32_t position, std::string_view insertion, Encoding encod
         g_lines = Insert(input, output, position, insertion, core::CharacterRule::Bytes);
         return;
     }
-    MarkReader marked(input);
-    const std::optional<ByteOrder> order = marked.Mark();
+    core::MarkDetector marked(input);
+    const std::optional<core::ByteOrder> order = marked.Mark();
     if (!order) {
         g_lines = Insert(marked, output, position, insertion, core::CharacterRule::Clusters);
         return;
     }
-    Utf16Encoder encoder(output, *order);
-    Utf16Decoder decoder(marked, *order);
+    core::Utf16Encoder encoder(output, *order);
+    core::Utf16Decoder decoder(marked, *order);
     // An unpaired surrogate is one character, never split by the insertion.
     g_lines = Insert(decoder, encoder, position, insertion, core::CharacterRule::Clusters,
                      base::utf8::Surrogates::Accept);

@@ -13,8 +13,8 @@
 #include "base/wide_text.h"
 #include "cli/console_windows.h"
 #include "cli/program.h"
-#include "tests/cli/string_streams.h"
 #include "tests/cli/temp_dir.h"
+#include "tests/string_streams.h"
 #include "tests/table_rows.h"
 
 namespace cli {

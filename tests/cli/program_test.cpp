@@ -10,8 +10,8 @@
 
 #include "cli/byte_stream.h"
 #include "cli/program.h"
-#include "tests/cli/string_streams.h"
 #include "tests/cli/temp_dir.h"
+#include "tests/string_streams.h"
 #include "tests/table_rows.h"
 
 #ifndef _WIN32

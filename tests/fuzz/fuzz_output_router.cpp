@@ -30,15 +30,15 @@
 
 #include "base/wide_text.h"
 #include "cli/output_router.h"
-#include "cli/utf16_stream.h"
 #include "core/line_insertion.h"
+#include "core/utf16_stream.h"
 #include "tests/chunked_source.h"
 #include "tests/fuzz/character_reference.h"
 #include "tests/stream_reference.h"
 
 namespace {
 
-using cli::ByteOrder;
+using core::ByteOrder;
 
 constexpr std::size_t kWhole = std::string_view::npos;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         EndsOnFailure source(chunked);
         // As the program reads a file in its default encoding.
-        cli::MarkDetector detector(source);
+        core::MarkDetector detector(source);
         if (const std::optional<ByteOrder> order = detector.Mark()) {
             router.TransformUtf16(detector, *order, asText);
         } else {

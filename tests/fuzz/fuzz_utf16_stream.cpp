@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/wide_text.h"
-#include "cli/utf16_stream.h"
+#include "core/utf16_stream.h"
 
 namespace {
 
@@ -79,21 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4) {
         return 0;
     }
-    const cli::ByteOrder order =
-        (data[0] & 1) != 0 ? cli::ByteOrder::BigEndian : cli::ByteOrder::LittleEndian;
+    const core::ByteOrder order =
+        (data[0] & 1) != 0 ? core::ByteOrder::BigEndian : core::ByteOrder::LittleEndian;
     const std::string_view raw(reinterpret_cast<const char*>(data) + 4, size - 4);
 
     std::wstring units;
     for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
         const auto first = static_cast<unsigned char>(raw[i]);
         const auto second = static_cast<unsigned char>(raw[i + 1]);
-        units += static_cast<wchar_t>(order == cli::ByteOrder::LittleEndian ? first | second << 8
-                                                                            : second | first << 8);
+        units += static_cast<wchar_t>(order == core::ByteOrder::LittleEndian ? first | second << 8
+                                                                             : second | first << 8);
     }
     const std::string expected = base::ToUtf8(units);
 
     ChunkedSource source(raw, data[1]);
-    cli::Utf16Decoder decoder(source, order);
+    core::Utf16Decoder decoder(source, order);
     Sizes readSizes(data[2]);
     std::string decoded;
     std::vector<char> buffer(64);
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     StringSink sink;
-    cli::Utf16Encoder encoder(sink, order);
+    core::Utf16Encoder encoder(sink, order);
     Sizes writeSizes(data[3]);
     for (std::string_view rest = decoded; !rest.empty();) {
         const std::size_t piece = std::min(rest.size(), writeSizes.Next());

@@ -1,11 +1,11 @@
-#include "cli/utf16_stream.h"
+#include "core/utf16_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/utf8.h"
 
-namespace cli {
+namespace core {
 
 namespace {
 
@@ -45,7 +45,7 @@ std::size_t EndOfWholeCharacters(std::string_view text) noexcept
     return mayBegin && text.size() - lead < declared ? lead : text.size();
 }
 
-MarkDetector::MarkDetector(core::ByteSource& source) : source_(source)
+MarkDetector::MarkDetector(ByteSource& source) : source_(source)
 {
     while (headSize_ < sizeof head_) {
         const std::size_t read = source_.Read(std::span<char>(head_ + headSize_, 2 - headSize_));
@@ -83,7 +83,7 @@ std::size_t MarkDetector::Read(std::span<char> buffer)
     return source_.Read(buffer);
 }
 
-Utf16Decoder::Utf16Decoder(core::ByteSource& source, ByteOrder order)
+Utf16Decoder::Utf16Decoder(ByteSource& source, ByteOrder order)
     : source_(source), order_(order), raw_(kRawSize)
 {
 }
@@ -176,7 +176,7 @@ std::size_t Utf16Decoder::Decode(std::span<char> buffer)
     return out;
 }
 
-Utf16Encoder::Utf16Encoder(core::ByteSink& sink, ByteOrder order) : sink_(sink), order_(order) {}
+Utf16Encoder::Utf16Encoder(ByteSink& sink, ByteOrder order) : sink_(sink), order_(order) {}
 
 void Utf16Encoder::Write(std::string_view utf8)
 {
@@ -258,4 +258,4 @@ void Utf16Encoder::Encode(std::string_view text)
     }
 }
 
-}  // namespace cli
+}  // namespace core

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/byte_stream.h"
+#include "core/byte_stream.h"
 
-namespace cli {
+namespace core {
 
 // UTF-16 text read and written as the UTF-8 the rest of the program works in. Every code unit
 // comes back as it went in: a surrogate pair becomes one 4-byte character, an unpaired surrogate
@@ -20,9 +20,9 @@ enum class ByteOrder { LittleEndian, BigEndian };
 
 // Reads the first two bytes of `source` to see whether they are a UTF-16 byte-order mark, and
 // hands them out again ahead of the rest.
-class MarkDetector : public core::ByteSource {
+class MarkDetector : public ByteSource {
 public:
-    explicit MarkDetector(core::ByteSource& source);
+    explicit MarkDetector(ByteSource& source);
 
     // The byte order the mark stands for; none when the source does not begin with one.
     [[nodiscard]] std::optional<ByteOrder> Mark() const noexcept;
@@ -30,7 +30,7 @@ public:
     std::size_t Read(std::span<char> buffer) override;
 
 private:
-    core::ByteSource& source_;
+    ByteSource& source_;
     char head_[2] = {};
     std::size_t headSize_ = 0;
     std::size_t headRead_ = 0;
@@ -38,9 +38,9 @@ private:
 
 // The UTF-16 text of `source` as UTF-8. A character that does not fit in what the caller asked
 // for is handed out over several reads, so any buffer size works.
-class Utf16Decoder : public core::ByteSource {
+class Utf16Decoder : public ByteSource {
 public:
-    Utf16Decoder(core::ByteSource& source, ByteOrder order);
+    Utf16Decoder(ByteSource& source, ByteOrder order);
 
     std::size_t Read(std::span<char> buffer) override;
 
@@ -53,7 +53,7 @@ private:
     std::size_t Decode(std::span<char> buffer);
     void Refill();
 
-    core::ByteSource& source_;
+    ByteSource& source_;
     ByteOrder order_;
     std::vector<char> raw_;
     std::size_t rawStart_ = 0;
@@ -69,9 +69,9 @@ private:
 // Writes the UTF-8 written to it to `sink` as UTF-16. A character may arrive split over several
 // writes; the sink gets whole code units and never half a surrogate pair. A byte that is not
 // UTF-8 (the encoder only gets one from an insertion text that is not UTF-8) becomes U+FFFD.
-class Utf16Encoder : public core::ByteSink {
+class Utf16Encoder : public ByteSink {
 public:
-    Utf16Encoder(core::ByteSink& sink, ByteOrder order);
+    Utf16Encoder(ByteSink& sink, ByteOrder order);
 
     void Write(std::string_view utf8) override;
 
@@ -86,7 +86,7 @@ private:
     void Encode(std::string_view text);
     void PutUnit(char32_t unit);
 
-    core::ByteSink& sink_;
+    ByteSink& sink_;
     ByteOrder order_;
     std::string held_;
     std::string out_;
@@ -96,4 +96,4 @@ private:
 // ends with a whole character (or with bytes that cannot begin one).
 [[nodiscard]] std::size_t EndOfWholeCharacters(std::string_view text) noexcept;
 
-}  // namespace cli
+}  // namespace core

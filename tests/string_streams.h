@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli/byte_stream.h"
+#include "core/byte_stream.h"
 
 namespace tests {
 
-// Byte streams over strings, for running the program's parts in-process.
+// Byte streams over strings, for running the programs' parts in-process.
 
 // Hands out its text at most `chunk` bytes per read, as a pipe may.
 class StringSource : public core::ByteSource {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/utf16_stream.h"
-#include "tests/cli/string_streams.h"
+#include "core/utf16_stream.h"
+#include "tests/string_streams.h"
 #include "tests/table_rows.h"
 
-namespace cli {
+namespace core {
 
 using tests::RowName;
 using tests::StringSink;
@@ -133,4 +133,4 @@ TEST(MarkDetectorTest, FindsMarkAndKeepsEveryByte)
 
 }  // namespace
 
-}  // namespace cli
+}  // namespace core
