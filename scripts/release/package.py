@@ -6,8 +6,9 @@ information into files of their own beside the zips (each program keeps a .gnu_d
 its file), checks the PE headers of what ships, and writes Morvelin-<version>-<target>.zip with
 the two programs, the user guide, the licence and the notices of the runtime libraries linked
 into the programs (from the linker's map beside each). With --web, Morvelin-<version>-web.zip
-holds the web page of that WebAssembly build, the guide and the licence. Then writes SHA256SUMS
-for the zips.
+holds the web page of that WebAssembly build, the guide, the licence and the notices of
+Emscripten's runtime and libraries in the page (from the link's trace beside it). Then writes
+SHA256SUMS for the zips.
 
 Everything that ends up in the output is a function of the sources and SOURCE_DATE_EPOCH: the
 entries of a zip are in a fixed order, with the commit's time and fixed permissions.
@@ -81,12 +82,13 @@ def write_zip(path: Path, files: list, epoch: int) -> None:
                              compresslevel=9)
 
 
-def write_web_zip(dist: Path, build: Path, epoch: int) -> Path:
-    """The single-file page, which works opened from disk, with the guide and the licence."""
-    version = project_version(build)
+def write_web_zip(dist: Path, build: Path, version: str, notices: str, epoch: int) -> Path:
+    """The single-file page, which works opened from disk, with the guide, the licence and the
+    notices."""
     guide = windows_text(GUIDE.read_bytes().replace(b"@VERSION@", version.encode()))
     files = [("Morvelin.html", (build / "web/Morvelin.html").read_bytes()),
-             ("README.txt", guide), ("LICENSE.txt", windows_text(LICENSE.read_bytes()))]
+             ("README.txt", guide), ("LICENSE.txt", windows_text(LICENSE.read_bytes())),
+             ("THIRD-PARTY-NOTICES.txt", windows_text(notices.encode()))]
     archive = dist / f"Morvelin-{version}-web.zip"
     write_zip(archive, files, epoch)
     return archive
@@ -96,8 +98,10 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dist", type=Path, required=True)
     parser.add_argument("--web", type=Path, metavar="WASM_BUILD_DIR")
-    parser.add_argument("builds", nargs="+", metavar="TARGET=BUILD_DIR")
+    parser.add_argument("builds", nargs="*", metavar="TARGET=BUILD_DIR")
     args = parser.parse_args()
+    if not args.builds and not args.web:
+        parser.error("nothing to package: give a Windows build, --web, or both")
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
 
     args.dist.mkdir(parents=True, exist_ok=True)
@@ -139,9 +143,17 @@ def main() -> int:
         archive = args.dist / f"{stem}.zip"
         write_zip(archive, files, epoch)
         zips.append(archive)
-    shutil.rmtree(staging)
+    if staging.exists():
+        shutil.rmtree(staging)
     if args.web:
-        zips.append(write_web_zip(args.dist, args.web, epoch))
+        version = project_version(args.web)
+        try:
+            notices = third_party_notices.page_notices_text(
+                version, "Morvelin.html", args.web / "web/morvelin_page_core.trace")
+        except (OSError, subprocess.CalledProcessError, third_party_notices.NoticeError) as error:
+            print(f"package: web: third-party notices: {error}", file=sys.stderr)
+            return 1
+        zips.append(write_web_zip(args.dist, args.web, version, notices, epoch))
 
     sums = "".join(f"{hashlib.sha256(z.read_bytes()).hexdigest()}  {z.name}\n" for z in zips)
     (args.dist / "SHA256SUMS").write_text(sums, encoding="ascii")
