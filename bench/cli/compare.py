@@ -79,9 +79,13 @@ def commands(cli, position, path, output_path):
 
 
 def run(argv, output_path):
-    """Runs one command with its output in `output_path`; returns (wall, cpu) seconds."""
+    """Runs one command with its output in `output_path`; returns (wall, cpu) seconds.
+
+    The clock starts before the output is opened, as `time cat in > out` in a shell counts the
+    redirection: truncating the last run's output frees its pages, which -o pays for in the
+    rename that replaces that output, so both ways of writing must be charged for it."""
+    start = time.perf_counter()
     with open(os.devnull if "-o" in argv else output_path, "wb") as output:
-        start = time.perf_counter()
         process = subprocess.Popen(argv, stdout=output, stdin=subprocess.DEVNULL)
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
