@@ -75,9 +75,9 @@ void Utf16ToUtf8(std::wstring_view utf16, Out& out)
             out.push_back(static_cast<char>(c));
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size()) {
+        if (IsHighSurrogate(c) && i + 1 < utf16.size()) {
             const char32_t low = static_cast<char16_t>(utf16[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
+            if (IsLowSurrogate(low)) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
                 ++i;
             }

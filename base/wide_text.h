@@ -17,4 +17,14 @@ namespace base {
 [[nodiscard]] std::size_t WideLength(std::string_view utf8) noexcept;
 void ToWide(std::string_view utf8, wchar_t* out) noexcept;
 
+[[nodiscard]] constexpr bool IsHighSurrogate(char32_t unit) noexcept
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+[[nodiscard]] constexpr bool IsLowSurrogate(char32_t unit) noexcept
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 }  // namespace base

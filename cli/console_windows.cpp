@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/system_error.h"
+#include "base/wide_text.h"
 
 namespace cli {
 
@@ -15,11 +16,6 @@ constexpr std::size_t kMaxConsoleUnits = std::size_t{1} << 14;
 
 constexpr wchar_t kByteOrderMark = 0xFEFF;
 constexpr wchar_t kEndOfInput = 0x1A;  // Ctrl+Z
-
-[[nodiscard]] constexpr bool IsHighSurrogate(wchar_t unit) noexcept
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
 
 class ConsoleOutput : public OutputFile {
 public:
@@ -100,7 +96,7 @@ void ConsoleWriter::Write(std::string_view bytes)
     std::wstring_view rest = text_;
     while (!rest.empty()) {
         std::size_t chunk = std::min(rest.size(), kMaxConsoleUnits);
-        if (chunk < rest.size() && IsHighSurrogate(rest[chunk - 1])) {
+        if (chunk < rest.size() && base::IsHighSurrogate(rest[chunk - 1])) {
             --chunk;
         }
         DWORD written = 0;

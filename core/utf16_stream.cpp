@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "base/wide_text.h"
 
 namespace core {
 
@@ -16,15 +17,8 @@ constexpr std::size_t kOutFlush = std::size_t{1} << 16;
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-[[nodiscard]] constexpr bool IsHighSurrogate(char32_t unit) noexcept
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-[[nodiscard]] constexpr bool IsLowSurrogate(char32_t unit) noexcept
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+using base::IsHighSurrogate;
+using base::IsLowSurrogate;
 
 }  // namespace
 
