@@ -14,7 +14,9 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/directory_names.h"
 #include "cli/file_system.h"
+#include "cli/posix_io.h"
 #include "cli/replacement.h"
 #include "cli/shown_text.h"
 
@@ -29,25 +31,9 @@ namespace {
 
 void WriteAll(int fd, std::string_view bytes, std::string_view what)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError(Failure("cannot write", what, errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = WriteFully(fd, bytes)) {
+        throw IoError(Failure("cannot write", what, error));
     }
-}
-
-[[nodiscard]] int OpenRetrying(const char* path, int flags, mode_t mode = 0)
-{
-    int fd = -1;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 // Which standard descriptors were closed when the program started (see GuardStandardStreams).
@@ -110,15 +96,6 @@ private:
     std::string what_;
 };
 
-[[nodiscard]] std::string DirectoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Whether `link` is one of the links by which Linux names an open descriptor (/proc/self/fd/N,
 // which /dev/stdout and /dev/fd/N lead to): its target is that descriptor's file, pipe or
 // socket, whatever its name says.
@@ -126,7 +103,7 @@ private:
 {
 #ifdef __linux__
     struct statfs fileSystem {};
-    return ::statfs(DirectoryOf(link).c_str(), &fileSystem) == 0 &&
+    return ::statfs(DirectoryNamed(DirectoryPrefix(link)).c_str(), &fileSystem) == 0 &&
            fileSystem.f_type == PROC_SUPER_MAGIC;
 #else
     return false;
@@ -137,7 +114,6 @@ struct Target {
     enum class Kind { Missing, Regular, Directory, Other } kind;
     // The name the symbolic links end at.
     std::string path;
-    struct stat status;
 };
 
 // Follows the symbolic links from `name` as far as they go.
@@ -149,7 +125,7 @@ struct Target {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
             if (errno == ENOENT) {
-                return {Target::Kind::Missing, path, status};
+                return {Target::Kind::Missing, path};
             }
             throw IoError(Failure("cannot write", Quoted(name), errno));
         }
@@ -157,10 +133,10 @@ struct Target {
             const Target::Kind kind = S_ISREG(status.st_mode)   ? Target::Kind::Regular
                                       : S_ISDIR(status.st_mode) ? Target::Kind::Directory
                                                                 : Target::Kind::Other;
-            return {kind, path, status};
+            return {kind, path};
         }
         if (IsDescriptorLink(path)) {
-            return {Target::Kind::Other, path, status};
+            return {Target::Kind::Other, path};
         }
         if (links == kMaxLinks) {
             throw IoError(Failure("cannot write", Quoted(name), ELOOP));
@@ -176,7 +152,7 @@ struct Target {
         }
         target.resize(static_cast<std::size_t>(size));
         if (!target.starts_with('/')) {
-            target.insert(0, DirectoryOf(path).append(1, '/'));
+            target.insert(0, DirectoryPrefix(path));
         }
         path = std::move(target);
     }

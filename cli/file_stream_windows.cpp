@@ -11,6 +11,7 @@
 #include "cli/long_path.h"
 #include "cli/replacement.h"
 #include "cli/shown_text.h"
+#include "cli/windows_io.h"
 
 namespace cli {
 
@@ -19,9 +20,6 @@ namespace cli {
 // the exception: it is written and read as UTF-16 text, whatever its code page.
 
 namespace {
-
-// ReadFile and WriteFile count in DWORD; a bounded chunk also keeps 32-bit builds within it.
-constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
 [[nodiscard]] std::string Failure(std::string_view action, std::string_view what, DWORD error)
 {
@@ -39,13 +37,8 @@ void WriteAll(HANDLE handle, std::string_view bytes, std::string_view what)
     if (IsMissing(handle)) {
         throw IoError(Failure("cannot write", what, ERROR_INVALID_HANDLE));
     }
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMaxChunk));
-        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
-            throw IoError(Failure("cannot write", what, GetLastError()));
-        }
-        bytes.remove_prefix(written);
+    if (const DWORD error = WriteFully(handle, bytes)) {
+        throw IoError(Failure("cannot write", what, error));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/posix_io.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -181,9 +182,7 @@ public:
     Error Create(const std::string& path) override
     {
         InstallSignalHandlers();
-        do {
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        } while (fd_ < 0 && errno == EINTR);
+        fd_ = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd_ < 0) {
             return LastError();
         }
@@ -195,17 +194,7 @@ public:
 
     Error Write(std::string_view bytes) override
     {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return LastError();
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return 0;
+        return static_cast<Error>(WriteFully(fd_, bytes));
     }
 
     Error KeepAttributes(const std::string& target, bool existed, std::string& unkept) override

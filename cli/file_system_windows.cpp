@@ -9,6 +9,7 @@
 #include "base/system_error.h"
 #include "base/wide_text.h"
 #include "cli/long_path.h"
+#include "cli/windows_io.h"
 
 namespace cli {
 
@@ -20,9 +21,6 @@ namespace {
 {
     return ExtendedLengthPath(base::ToWide(path));
 }
-
-// WriteFile counts in DWORD.
-constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
 // The console's interrupts (Ctrl+C, Ctrl+Break, closing the console) end the program on a
 // thread of their own. The temporary file is marked for deletion while it is written, so that
@@ -86,18 +84,7 @@ public:
         return 0;
     }
 
-    Error Write(std::string_view bytes) override
-    {
-        while (!bytes.empty()) {
-            DWORD written = 0;
-            const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMaxChunk));
-            if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) {
-                return LastError();
-            }
-            bytes.remove_prefix(written);
-        }
-        return 0;
-    }
+    Error Write(std::string_view bytes) override { return WriteFully(handle_, bytes); }
 
     // ReplaceFileW carries over the ACL, the attributes and the streams of the replaced file.
     Error KeepAttributes(const std::string& /*target*/, bool /*existed*/,

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli/directory_names.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -14,36 +15,14 @@ using Call = FileSystem::Call;
 using Effect = FileSystem::Effect;
 
 #ifdef _WIN32
-constexpr std::string_view kSeparators = "\\/:";
 // So that Windows shows it for what it is, should a crash leave it.
 constexpr std::string_view kTemporaryExtension = ".tmp";
 #else
-constexpr std::string_view kSeparators = "/";
 constexpr std::string_view kTemporaryExtension;
 #endif
 
 // A busy file is tried this many times in all: pauses of 50 to 800 ms, 1.55 s together.
 constexpr int kAttempts = 6;
-
-// What a name in the directory of `path` is put after: the directory and its separator.
-[[nodiscard]] std::string DirectoryPrefix(const std::string& path)
-{
-    const std::size_t separator = path.find_last_of(kSeparators);
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-// The directory as a person names it: without the separator after it, but for a root ("/",
-// "C:\") or a drive ("C:").
-[[nodiscard]] std::string DirectoryNamed(const std::string& prefix)
-{
-    if (prefix.empty()) {
-        return ".";
-    }
-    if (prefix.back() == ':' || prefix.size() == 1 || prefix[prefix.size() - 2] == ':') {
-        return prefix;
-    }
-    return prefix.substr(0, prefix.size() - 1);
-}
 
 class InterruptsHeld {
 public:

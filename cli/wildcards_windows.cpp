@@ -9,6 +9,7 @@
 
 #include "base/system_error.h"
 #include "base/wide_text.h"
+#include "cli/directory_names.h"
 #include "cli/file_stream.h"
 #include "cli/long_path.h"
 #include "cli/shown_text.h"
@@ -20,8 +21,8 @@ namespace {
 // A character is one code unit, or a surrogate pair.
 [[nodiscard]] std::size_t CharacterLength(std::wstring_view text, std::size_t at) noexcept
 {
-    const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF &&
-                      text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+    const bool pair = at + 1 < text.size() && base::IsHighSurrogate(text[at]) &&
+                      base::IsLowSurrogate(text[at + 1]);
     return pair ? 2 : 1;
 }
 
@@ -96,11 +97,9 @@ std::vector<std::string> ExpandFileArgument(const std::string& argument)
     if (argument.find_first_of("*?") == std::string::npos) {
         return {argument};
     }
-    const std::wstring pattern = base::ToWide(argument);
-    const std::size_t separator = pattern.find_last_of(L"\\/:");
-    const std::wstring directory =
-        separator == std::wstring::npos ? std::wstring() : pattern.substr(0, separator + 1);
-    const std::wstring_view namePattern = std::wstring_view(pattern).substr(directory.size());
+    const std::string prefix = DirectoryPrefix(argument);
+    const std::wstring directory = base::ToWide(prefix);
+    const std::wstring namePattern = base::ToWide(std::string_view(argument).substr(prefix.size()));
 
     // Every name in the directory, each matched here: the system's own matching would also take
     // a name whose short 8.3 form matches (*.txt would find "notes.txt1" as NOTES~1.TXT).
