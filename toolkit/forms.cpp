@@ -194,12 +194,9 @@ std::vector<TControl*> TForm::CreationOrder() const
         }
     }
     // Into tab order, those of one tab order in the order of their declaration.
-    for (std::size_t i = 1; i < focusable.size(); ++i) {
-        for (std::size_t j = i; j > 0 && focusable[j - 1]->TabOrder() > focusable[j]->TabOrder();
-             --j) {
-            std::swap(focusable[j - 1], focusable[j]);
-        }
-    }
+    std::stable_sort(focusable.begin(), focusable.end(), [](const TControl* a, const TControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
     std::vector<TControl*> order;
     order.reserve(controls_.size());
     for (TControl* control : focusable) {
