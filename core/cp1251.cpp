@@ -1,4 +1,4 @@
-#include "cli/cp1251.h"
+#include "core/cp1251.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "base/utf8.h"
 
-namespace cli::cp1251 {
+namespace core::cp1251 {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::string ToUtf8(std::string_view text)
     return result;
 }
 
-}  // namespace cli::cp1251
+}  // namespace core::cp1251

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/cp1251.h"
+#include "core/cp1251.h"
 
-namespace cli {
+namespace core {
 
 namespace {
 
@@ -51,4 +51,4 @@ TEST(Cp1251Test, NamesWhatItCannotHold)
 
 }  // namespace
 
-}  // namespace cli
+}  // namespace core

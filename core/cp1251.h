@@ -6,7 +6,7 @@
 #include "core/exception.h"
 
 // Windows code page 1251, the single-byte Cyrillic code page of legacy Russian text files.
-namespace cli::cp1251 {
+namespace core::cp1251 {
 
 // A text that cp1251 cannot hold; the message names the first character that is the cause.
 class UnencodableError : public core::Exception {
@@ -22,4 +22,4 @@ public:
 // unassigned (0x98) becomes U+FFFD.
 [[nodiscard]] std::string ToUtf8(std::string_view text);
 
-}  // namespace cli::cp1251
+}  // namespace core::cp1251
