@@ -37,12 +37,12 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     if (sequence.size() == 1) {
         std::snprintf(text, sizeof text, "byte 0x%02X is not UTF-8",
                       static_cast<unsigned>(static_cast<unsigned char>(sequence[0])));
-        throw UnencodableError(text);
+        throw UnencodableError(text, sequence);
     }
     std::snprintf(text, sizeof text, "' (U+%04X) has no cp1251 code",
                   static_cast<unsigned>(base::utf8::DecodeChar(sequence)));
     std::string message(1, '\'');
-    throw UnencodableError(message.append(sequence) + text);
+    throw UnencodableError(message.append(sequence) + text, sequence);
 }
 
 }  // namespace
