@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "base/utf8.h"
-#include "cli/cp1251.h"
+#include "core/cp1251.h"
 
 namespace cli {
 
 void OutputRouter::Cp1251AsText::Write(std::string_view bytes)
 {
-    text_.Write(cp1251::ToUtf8(bytes));
+    text_.Write(core::cp1251::ToUtf8(bytes));
 }
 
 OutputRouter::OutputRouter(core::ByteSink& output, std::int32_t position,

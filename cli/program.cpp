@@ -10,10 +10,10 @@
 #include "app/text_rules.h"
 #include "base/utf8.h"
 #include "cli/command_line.h"
-#include "cli/cp1251.h"
 #include "cli/file_stream.h"
 #include "cli/output_router.h"
 #include "cli/shown_text.h"
+#include "core/cp1251.h"
 #include "core/line_insertion.h"
 #include "core/utf16_stream.h"
 
@@ -96,8 +96,8 @@ public:
             for (std::string_view rest(held_.data(), whole); !rest.empty();) {
                 const std::size_t length = base::utf8::CharLength(rest);
                 try {
-                    converted_ += cp1251::FromUtf8(rest.substr(0, length));
-                } catch (const cp1251::UnencodableError&) {
+                    converted_ += core::cp1251::FromUtf8(rest.substr(0, length));
+                } catch (const core::cp1251::UnencodableError&) {
                     converted_ += '?';
                 }
                 rest.remove_prefix(length);
@@ -236,8 +236,8 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             commandLine.encoding == Encoding::Utf16Le || commandLine.encoding == Encoding::Utf16Be;
         if (commandLine.encoding == Encoding::Cp1251) {
             try {
-                insertion = cp1251::FromUtf8(insertion);
-            } catch (const cp1251::UnencodableError& e) {
+                insertion = core::cp1251::FromUtf8(insertion);
+            } catch (const core::cp1251::UnencodableError& e) {
                 return ReportUsageError(
                     streams.error,
                     "the insertion text cannot be written in cp1251: " + e.Message());

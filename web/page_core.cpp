@@ -18,6 +18,7 @@
 #include "app/text_rules.h"
 #include "base/utf8.h"
 #include "core/byte_stream.h"
+#include "core/cp1251.h"
 #include "core/exception.h"
 #include "core/line_inserter.h"
 #include "core/line_insertion.h"
@@ -44,7 +45,8 @@ enum Outcome : int {
     kPositionNotAnInteger = 1,  // the message is the error box's text for it
     kInputUnreadable = 2,       // the worker knows why
     kOutOfMemory = 3,
-    kFailed = 4,  // the message says why
+    kFailed = 4,                // the message says why
+    kInsertionUnencodable = 5,  // the message is the first character the encoding cannot hold
 };
 
 // The input's encoding as the user chose it, the same numbers in the worker.
@@ -136,7 +138,7 @@ void Transform(std::int32_t position, std::string_view insertion, Encoding encod
     PageInput input;
     PageOutput output;
     if (encoding == Encoding::Cp1251) {
-        // One byte is one character; the page has put the insertion in cp1251.
+        // One byte is one character, and the insertion is in cp1251 already.
         g_lines = Insert(input, output, position, insertion, core::CharacterRule::Bytes);
         return;
     }
@@ -157,44 +159,67 @@ void Transform(std::int32_t position, std::string_view insertion, Encoding encod
     }
 }
 
+// The texts of a run as the core takes them.
+struct RunTexts {
+    std::int32_t position = 0;
+    std::string insertion;
+};
+
+// Reads the position as the window does, then puts the UTF-8 insertion into the input's
+// encoding, in the order morvelin-cli checks them. Gives kDone, or how it failed with the message
+// for it.
+[[nodiscard]] int Prepare(std::string_view positionText, std::string_view insertion,
+                          Encoding encoding, RunTexts& texts) noexcept
+{
+    g_message.clear();
+    try {
+        texts.position = core::TextToInteger(positionText);
+        texts.insertion = encoding == Encoding::Cp1251 ? core::cp1251::FromUtf8(insertion)
+                                                       : std::string(insertion);
+        return kDone;
+    } catch (const core::EConvertError& e) {
+        return Failed(kPositionNotAnInteger, [&e] { return app::ErrorBoxText(e.Message()); });
+    } catch (const core::cp1251::UnencodableError& e) {
+        return Failed(kInsertionUnencodable, [&e] { return e.Character(); });
+    } catch (...) {
+        return kOutOfMemory;
+    }
+}
+
 }  // namespace
 
 }  // namespace web
 
 extern "C" {
 
-// Whether the position text is an integer as the window reads it: kDone, or
-// kPositionNotAnInteger with the error box's text for it as the message.
-EMSCRIPTEN_KEEPALIVE int morvelin_check_position(const char* positionText,
-                                                 std::size_t positionSize) noexcept
+// Whether a run with these texts can start: kDone, kPositionNotAnInteger with the error box's
+// text for it as the message, or kInsertionUnencodable.
+EMSCRIPTEN_KEEPALIVE int morvelin_check(const char* positionText, std::size_t positionSize,
+                                        const char* insertion, std::size_t insertionSize,
+                                        int encoding) noexcept
 {
-    web::g_message.clear();
-    try {
-        static_cast<void>(core::TextToInteger(std::string_view(positionText, positionSize)));
-        return web::kDone;
-    } catch (const core::EConvertError& e) {
-        return web::Failed(web::kPositionNotAnInteger,
-                           [&e] { return app::ErrorBoxText(e.Message()); });
-    } catch (...) {
-        return web::kOutOfMemory;
-    }
+    web::RunTexts texts;
+    return web::Prepare(std::string_view(positionText, positionSize),
+                        std::string_view(insertion, insertionSize),
+                        static_cast<web::Encoding>(encoding), texts);
 }
 
 // Runs the input through the core: the position text as the window reads it, the insertion text
-// in the input's encoding (UTF-8, or cp1251 for Encoding::Cp1251).
+// in UTF-8, written in the input's encoding.
 EMSCRIPTEN_KEEPALIVE int morvelin_run(const char* positionText, std::size_t positionSize,
                                       const char* insertion, std::size_t insertionSize,
                                       int encoding) noexcept
 {
-    if (const int checked = morvelin_check_position(positionText, positionSize);
-        checked != web::kDone) {
-        return checked;
-    }
     web::g_lines = 0;
+    web::RunTexts texts;
+    if (const int prepared = web::Prepare(std::string_view(positionText, positionSize),
+                                          std::string_view(insertion, insertionSize),
+                                          static_cast<web::Encoding>(encoding), texts);
+        prepared != web::kDone) {
+        return prepared;
+    }
     try {
-        web::Transform(core::TextToInteger(std::string_view(positionText, positionSize)),
-                       std::string_view(insertion, insertionSize),
-                       static_cast<web::Encoding>(encoding));
+        web::Transform(texts.position, texts.insertion, static_cast<web::Encoding>(encoding));
         return web::kDone;
     } catch (const web::InputUnreadable&) {
         return web::kInputUnreadable;

@@ -13,6 +13,7 @@ const kDone = 0;
 const kPositionNotAnInteger = 1;
 const kInputUnreadable = 2;
 const kOutOfMemory = 3;
+const kInsertionUnencodable = 5;
 const kEncodings = { "utf-8": 0, cp1251: 1 };
 
 // The start of the output, which the output box shows.
@@ -40,30 +41,6 @@ self.onmessage = ({ data }) => {
   }
 };
 
-// The characters of cp1251's bytes 0x80 to 0xFF, from the browser's own decoder. 0x98 has none
-// in cp1251, where the browser's decoder gives it U+0098.
-const cp1251Bytes = new Map();
-{
-  const decoder = new TextDecoder("windows-1251");
-  for (let byte = 0x80; byte <= 0xff; ++byte) {
-    if (byte !== 0x98) cp1251Bytes.set(decoder.decode(Uint8Array.of(byte)), byte);
-  }
-}
-
-// The insertion text in the input's encoding, or the first character that cp1251 has no byte
-// for.
-function insertionBytes(insertion, encoding) {
-  if (encoding !== "cp1251") return { bytes: new TextEncoder().encode(insertion) };
-  const bytes = [];
-  for (const character of insertion) {
-    const code = character.codePointAt(0);
-    const byte = code < 0x80 ? code : cp1251Bytes.get(character);
-    if (byte === undefined) return { unencodable: character };
-    bytes.push(byte);
-  }
-  return { bytes: Uint8Array.from(bytes) };
-}
-
 // Calls `use` with a copy of the bytes in the core's memory, as a pointer and a size.
 async function withBytes(core, bytes, use) {
   const pointer = core._malloc(bytes.length + 1);
@@ -76,23 +53,34 @@ async function withBytes(core, bytes, use) {
 }
 
 // What the page is told of a call that failed: the position's error with the window's text, the
-// memory running out, or another failure with its message.
+// first character of the insertion that the input's encoding cannot hold, the memory running
+// out, or another failure with its message.
 function failure(core, outcome) {
   const bytes = core.HEAPU8.subarray(core._morvelin_message());
   const message = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
   if (outcome === kPositionNotAnInteger) return { kind: "position", message };
+  if (outcome === kInsertionUnencodable) return { kind: "unencodable", character: message };
   return outcome === kOutOfMemory ? { kind: "memory" } : { kind: "failed", message };
+}
+
+// Calls `use` with the position and the insertion in the core's memory, as the four arguments
+// the core takes for them.
+function withTexts(core, { position, insertion }, use) {
+  const encoder = new TextEncoder();
+  return withBytes(core, encoder.encode(position), (at, length) =>
+    withBytes(core, encoder.encode(insertion), (insertionAt, insertionLength) =>
+      use(at, length, insertionAt, insertionLength),
+    ),
+  );
 }
 
 // Whether a run with these texts can start: the position as the window reads it, then the
 // insertion in the input's encoding, in the order morvelin-cli checks them.
-async function check(core, { position, insertion, encoding }) {
-  const outcome = await withBytes(core, new TextEncoder().encode(position), (at, length) =>
-    core._morvelin_check_position(at, length),
+async function check(core, texts) {
+  const outcome = await withTexts(core, texts, (...pointers) =>
+    core._morvelin_check(...pointers, kEncodings[texts.encoding]),
   );
-  if (outcome !== kDone) return failure(core, outcome);
-  const { unencodable } = insertionBytes(insertion, encoding);
-  return unencodable ? { kind: "unencodable", character: unencodable } : { kind: "checked" };
+  return outcome === kDone ? { kind: "checked" } : failure(core, outcome);
 }
 
 // Where the output goes: the file's stream, or Blobs; and its start, for the output box. It goes
@@ -210,15 +198,13 @@ async function run(core, { input, position, insertion, encoding, file }) {
   };
   core.writeOutput = (pointer, size) => output.add(core.HEAPU8.subarray(pointer, pointer + size));
 
-  const outcome = await withBytes(core, new TextEncoder().encode(position), (at, length) =>
-    withBytes(core, insertionBytes(insertion, encoding).bytes, (insertionAt, insertionLength) =>
-      core.ccall(
-        "morvelin_run",
-        "number",
-        ["number", "number", "number", "number", "number"],
-        [at, length, insertionAt, insertionLength, kEncodings[encoding]],
-        { async: true },
-      ),
+  const outcome = await withTexts(core, { position, insertion }, (...pointers) =>
+    core.ccall(
+      "morvelin_run",
+      "number",
+      ["number", "number", "number", "number", "number"],
+      [...pointers, kEncodings[encoding]],
+      { async: true },
     ),
   );
   core.readInput = core.writeOutput = null;

@@ -2,16 +2,27 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/exception.h"
 
 // Windows code page 1251, the single-byte Cyrillic code page of legacy Russian text files.
-namespace cli::cp1251 {
+namespace core::cp1251 {
 
 // A text that cp1251 cannot hold; the message names the first character that is the cause.
 class UnencodableError : public core::Exception {
 public:
-    using core::Exception::Exception;
+    UnencodableError(std::string message, std::string_view character)
+        : core::Exception(std::move(message)), character_(character)
+    {
+    }
+
+    // The UTF-8 of that character, or the one byte that is not UTF-8, for a caller that words
+    // its own message.
+    [[nodiscard]] const std::string& Character() const noexcept { return character_; }
+
+private:
+    std::string character_;
 };
 
 // Converts UTF-8 text to cp1251, one byte per character. Throws UnencodableError for a character
@@ -22,4 +33,4 @@ public:
 // unassigned (0x98) becomes U+FFFD.
 [[nodiscard]] std::string ToUtf8(std::string_view text);
 
-}  // namespace cli::cp1251
+}  // namespace core::cp1251

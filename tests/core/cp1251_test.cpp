@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/cp1251.h"
+#include "core/cp1251.h"
 
-namespace cli {
+namespace core {
 
 namespace {
 
@@ -35,20 +35,28 @@ TEST(Cp1251Test, AsciiStaysAsItIs)
 
 TEST(Cp1251Test, NamesWhatItCannotHold)
 {
-    const auto messageFor = [](const char* utf8) {
-        try {
-            (void)cp1251::FromUtf8(utf8);
-        } catch (const cp1251::UnencodableError& e) {
-            return e.Message();
-        }
-        return std::string("no error");
+    struct Row {
+        const char* utf8;
+        const char* message;
+        // What the web page shows in its own words.
+        const char* character;
     };
-    EXPECT_EQ(messageFor("ab\xC2\x98"), "'\xC2\x98' (U+0098) has no cp1251 code");
-    EXPECT_EQ(messageFor("Жü"), "'ü' (U+00FC) has no cp1251 code");
-    EXPECT_EQ(messageFor("😀"), "'😀' (U+1F600) has no cp1251 code");
-    EXPECT_EQ(messageFor("a\xD0"), "byte 0xD0 is not UTF-8");
+    for (const Row& row : {
+             Row{"ab\xC2\x98", "'\xC2\x98' (U+0098) has no cp1251 code", "\xC2\x98"},
+             Row{"Жü", "'ü' (U+00FC) has no cp1251 code", "ü"},
+             Row{"😀", "'😀' (U+1F600) has no cp1251 code", "😀"},
+             Row{"a\xD0", "byte 0xD0 is not UTF-8", "\xD0"},
+         }) {
+        try {
+            (void)cp1251::FromUtf8(row.utf8);
+            ADD_FAILURE() << "no error for " << row.utf8;
+        } catch (const cp1251::UnencodableError& e) {
+            EXPECT_EQ(e.Message(), row.message);
+            EXPECT_EQ(e.Character(), row.character) << row.message;
+        }
+    }
 }
 
 }  // namespace
 
-}  // namespace cli
+}  // namespace core

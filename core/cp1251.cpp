@@ -1,4 +1,4 @@
-#include "cli/cp1251.h"
+#include "core/cp1251.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "base/utf8.h"
 
-namespace cli::cp1251 {
+namespace core::cp1251 {
 
 namespace {
 
@@ -37,12 +37,12 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     if (sequence.size() == 1) {
         std::snprintf(text, sizeof text, "byte 0x%02X is not UTF-8",
                       static_cast<unsigned>(static_cast<unsigned char>(sequence[0])));
-        throw UnencodableError(text);
+        throw UnencodableError(text, sequence);
     }
     std::snprintf(text, sizeof text, "' (U+%04X) has no cp1251 code",
                   static_cast<unsigned>(base::utf8::DecodeChar(sequence)));
     std::string message(1, '\'');
-    throw UnencodableError(message.append(sequence) + text);
+    throw UnencodableError(message.append(sequence) + text, sequence);
 }
 
 }  // namespace
@@ -88,4 +88,4 @@ std::string ToUtf8(std::string_view text)
     return result;
 }
 
-}  // namespace cli::cp1251
+}  // namespace core::cp1251
