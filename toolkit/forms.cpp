@@ -264,6 +264,10 @@ void TForm::Show()
         if (windowState_ == TWindowState::wsMaximized) {
             command = SW_SHOWMAXIMIZED;
         }
+        // As the dialog manager does for a dialog it makes: the focus rectangle and the access
+        // keys' underlines show in a form opened from the keyboard, and stay hidden in one opened
+        // by the mouse until a key is pressed.
+        SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
         ShowWindow(Handle(), command);
         Application->FormShown();
     }
