@@ -90,7 +90,13 @@ int TForm::CurrentDpi() const noexcept
 
 SIZE TForm::ClientSize(const TLayoutScale& scale) const noexcept
 {
-    return {scale.X(params_.clientWidth), scale.Y(params_.clientHeight)};
+    int docked = 0;
+    for (const TControl* control : controls_) {
+        if (control->AlignBottom()) {
+            docked += control->HeightAt(scale) - scale.Y(control->DesignBounds().Height);
+        }
+    }
+    return {scale.X(params_.clientWidth), scale.Y(params_.clientHeight) + docked};
 }
 
 SIZE TForm::WindowSize(const TLayoutScale& scale) const noexcept
@@ -232,6 +238,10 @@ void TForm::SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam)
         if (control->Handle() != nullptr) {
             SendMessageW(control->Handle(), msg, wParam, lParam);
         }
+    }
+    if (msg == WM_SETTINGCHANGE && wParam == SPI_SETNONCLIENTMETRICS) {
+        // The status-bar font may be another one now, and the status bar's height follows it.
+        ApplyDensity(scale_.dpi);
     }
     RedrawWindow(Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

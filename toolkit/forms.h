@@ -81,6 +81,8 @@ private:
     // The layout as the fonts measure at `dpi`: the fonts grow with the density first, and the
     // places and sizes then with the fonts.
     [[nodiscard]] TLayoutScale ScaleAt(int dpi) const;
+    // The layout's client area; a control docked to the bottom adds what its own height differs
+    // from its design's.
     [[nodiscard]] SIZE ClientSize(const TLayoutScale& scale) const noexcept;
     [[nodiscard]] SIZE WindowSize(const TLayoutScale& scale) const noexcept;
     // Shows the form at `dpi`: its fonts, every control's place and size and the client area; the

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,8 @@
 #include "toolkit/application.h"
 
 // The density and the system's measures as other Windows than the running one tell them: their
-// per-monitor functions are stood in for, as those of Windows 8.1.
+// per-monitor functions are stood in for, as those of Windows 8.1 or as the running Windows's
+// with a larger status-bar font chosen by the user.
 namespace toolkit {
 
 namespace {
@@ -85,8 +87,10 @@ TEST(ScreenDensity, WithoutThePerMonitorFunctionsTheSystemsDensityServes)
 
 using tests::TTestForm;
 
-// The test form's design: its client area.
+// The test form's design: its client area, and the status bar docked to its bottom.
 constexpr int kClientWidth = 300;
+constexpr int kClientHeight = 160;
+constexpr int kStatusBarHeight = 19;
 
 // A form made by its own application object, with the functions given.
 class MadeForm {
@@ -124,6 +128,14 @@ RECT ClientRect(HWND window)
     RECT client{};
     GetClientRect(window, &client);
     return client;
+}
+
+RECT ChildRect(HWND child)
+{
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 // Windows 8.1 and Windows 10 before 1607 tell a monitor's density, not a window's.
@@ -202,6 +214,59 @@ TEST(ScreenDensity, OnWindows81ShowingAFormKeepsTheDensityWindowsAnnounced)
         EXPECT_EQ(client.right, announced.right);
         EXPECT_EQ(client.bottom, announced.bottom);
         form->Hide();
+    }
+}
+
+// The height of the status-bar font the user chose, for 96 dpi.
+int chosenStatusFontHeight = 0;
+
+// The system's metrics, with the status-bar font the user chose, at `dpi`.
+BOOL WINAPI MetricsWithChosenStatusFont(UINT action, UINT param, void* data, UINT winIni, UINT dpi)
+{
+    if (!SystemParametersInfoW(action, param, data, winIni)) {
+        return FALSE;
+    }
+    if (action == SPI_GETNONCLIENTMETRICS) {
+        static_cast<NONCLIENTMETRICSW*>(data)->lfStatusFont.lfHeight =
+            MulDiv(chosenStatusFontHeight, static_cast<int>(dpi), 96);
+    }
+    return TRUE;
+}
+
+// Windows' larger text sizes enlarge the status-bar font and leave the form's own alone: the bar
+// grows with its font, below the rest of the layout, which keeps its place.
+TEST(ScreenDensity, StatusBarTakesTheHeightOfItsOwnFont)
+{
+    TDensityFunctions functions = SystemDensityFunctions();
+    functions.systemParametersInfoForDpi = MetricsWithChosenStatusFont;
+    chosenStatusFontHeight = -22;
+    const MadeForm form(functions);
+    HWND bar = form->StatusBar.Handle();
+    const int dpi = WindowDpi(form->Handle());
+    const int textHeight = MeasureFont(FontOf(form->Edit.Handle())).textHeight;
+    const auto y = [&](int designed) {
+        return MulDiv(designed, textHeight, TLayoutScale::kDesign.textHeight);
+    };
+
+    for (const int chosen : {-22, -11}) {
+        SCOPED_TRACE(testing::Message() << "status-bar font " << chosen);
+        if (chosen != chosenStatusFontHeight) {
+            chosenStatusFontHeight = chosen;
+            SendMessageW(form->Handle(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+        }
+        ASSERT_EQ(FontHeight(bar), MulDiv(chosen, dpi, 96));
+        // Its text and 6 rows more, as designed: a bar 19 high for text 13 high.
+        const int height = std::max(y(kStatusBarHeight), MeasureFont(FontOf(bar)).textHeight + 6);
+        const RECT client = ClientRect(form->Handle());
+        const RECT r = ChildRect(bar);
+        EXPECT_EQ(r.bottom - r.top, height);
+        EXPECT_EQ(r.top, y(kClientHeight) - y(kStatusBarHeight));
+        EXPECT_EQ(r.bottom, client.bottom);
+        EXPECT_EQ(r.right - r.left, client.right);
+        if (chosen == -22) {
+            EXPECT_GT(height, y(kStatusBarHeight))
+                << "a font that needs no taller bar shows nothing";
+        }
     }
 }
 
