@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "base/wide_text.h"
 #include "toolkit/application.h"
@@ -89,6 +91,18 @@ TShiftState ShiftFromKeys(WPARAM keys) noexcept
     if ((keys & MK_MBUTTON) != 0) shift |= bit(TShiftKey::ssMiddle);
     if (GetKeyState(VK_MENU) < 0) shift |= bit(TShiftKey::ssAlt);
     return shift;
+}
+
+// The rows a status bar holds beyond its text, as designed (19 for text 13 high): its top border,
+// its sunken edge and a row of air above and below the text, which stay as many at any density.
+constexpr int kStatusTextMargin = 6;
+
+// The system's status-bar font as Windows gives it to a window at `dpi`, for the caller to delete;
+// null when there is none.
+HFONT CreateStatusFont(int dpi, const TDensityFunctions& functions) noexcept
+{
+    const std::optional<LOGFONTW> font = StatusFont(dpi, functions);
+    return font ? CreateFontIndirectW(&*font) : nullptr;
 }
 
 }  // namespace
@@ -511,43 +525,34 @@ TControl::TCreateParams TStatusBar::CreateParams() const
     return {STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0};
 }
 
-void TStatusBar::CreateWnd() { UseStatusFont(); }
+void TStatusBar::FontChanged()
+{
+    if (Handle() != nullptr && statusFont_ != nullptr) {
+        SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), TRUE);
+    }
+}
 
 void TStatusBar::ScaleTo(const TLayoutScale& scale)
 {
-    TControl::ScaleTo(scale);
-    if (scale.dpi != dpi_) {
-        dpi_ = scale.dpi;
-        UseStatusFont();
+    // The system's font as it is drawn at the form's density, read anew each time: the user may
+    // have chosen another since.
+    if (HFONT font = CreateStatusFont(scale.dpi, Owner().DensityFunctions())) {
+        HFONT old = std::exchange(statusFont_, font);
+        FontChanged();
+        DeleteObject(old);
     }
+    // Its place and width are the form's to give, as it docks the bar.
+    TBounds bounds = Bounds();
+    bounds.Height = HeightAt(scale);
+    SetBounds(bounds);
 }
 
-void TStatusBar::UseStatusFont()
+int TStatusBar::HeightAt(const TLayoutScale& scale) const noexcept
 {
-    // The status bar takes the system's font as it is drawn at the system's density; on a
-    // monitor of another density it is given the one for that density.
-    if (Handle() == nullptr) {
-        return;
-    }
-    const std::optional<LOGFONTW> wanted = StatusFont(dpi_);
-    HFONT font = wanted ? CreateFontIndirectW(&*wanted) : nullptr;
-    if (font == nullptr) {
-        return;
-    }
-    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (statusFont_ != nullptr) {
-        DeleteObject(statusFont_);
-    }
-    statusFont_ = font;
-}
-
-LRESULT TStatusBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    const LRESULT result = TControl::WndProc(msg, wParam, lParam);
-    if (msg == WM_SETTINGCHANGE && wParam == SPI_SETNONCLIENTMETRICS) {
-        UseStatusFont();  // the user chose another status-bar font
-    }
-    return result;
+    HFONT font = CreateStatusFont(scale.dpi, Owner().DensityFunctions());
+    const int textHeight = font != nullptr ? MeasureFont(font).textHeight : 0;
+    DeleteObject(font);
+    return std::max(scale.Y(DesignBounds().Height), textHeight + kStatusTextMargin);
 }
 
 void TStatusBar::SetSimpleText(std::string_view text)

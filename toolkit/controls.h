@@ -95,6 +95,11 @@ protected:
     virtual void FontChanged();
     // Takes the place and size of its design at the form's scale.
     virtual void ScaleTo(const TLayoutScale& scale);
+    // The height ScaleTo gives it at `scale`.
+    [[nodiscard]] virtual int HeightAt(const TLayoutScale& scale) const noexcept
+    {
+        return scale.Y(designBounds_.Height);
+    }
 
     void SetBounds(const TBounds& bounds);
     void SetAlignBottom(bool alignBottom) noexcept { alignBottom_ = alignBottom; }
@@ -219,7 +224,9 @@ private:
 };
 
 // A status bar without panels or size grip, docked to the bottom of its form, showing one text
-// in the system's status-bar font for the density its form is shown at.
+// in the system's status-bar font for the density its form is shown at. It is as high as the
+// layout makes it, or higher where its own font needs more, as with a larger text size chosen in
+// Windows, which enlarges that font and not the form's.
 class TStatusBar : public TControl {
 public:
     TStatusBar(TForm& owner, TBounds bounds);
@@ -229,15 +236,12 @@ public:
 
 protected:
     TCreateParams CreateParams() const override;
-    void CreateWnd() override;
-    void FontChanged() override {}
+    // Its font is the status-bar font, whatever the form's.
+    void FontChanged() override;
     void ScaleTo(const TLayoutScale& scale) override;
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    [[nodiscard]] int HeightAt(const TLayoutScale& scale) const noexcept override;
 
 private:
-    void UseStatusFont();
-
-    int dpi_ = 96;
     HFONT statusFont_ = nullptr;
 };
 

@@ -55,7 +55,10 @@ bool IsTabStop(HWND window) noexcept
 
 }  // namespace
 
-TForm::TForm(TFormParams params) : params_(std::move(params))
+TForm::TForm(TFormParams params)
+    : params_(std::move(params)),
+      densityFunctions_(params_.densityFunctions != nullptr ? *params_.densityFunctions
+                                                            : SystemDensityFunctions())
 {
     font_.OnChange = [this] {
         for (TControl* control : controls_) {
@@ -78,14 +81,27 @@ TLayoutScale TForm::ScaleAt(int dpi) const
     return ScaleIn(font.Handle(), dpi);
 }
 
+int TForm::CurrentDpi() const noexcept
+{
+    // A window's density is the one last announced to it. Only Windows 10 (1607) and later tell
+    // it for the window; Windows 8.1 tells the monitor's instead.
+    return announcedDpi_ != 0 ? announcedDpi_ : WindowDpi(Handle(), densityFunctions_);
+}
+
 SIZE TForm::ClientSize(const TLayoutScale& scale) const noexcept
 {
-    return {scale.X(params_.clientWidth), scale.Y(params_.clientHeight)};
+    int docked = 0;
+    for (const TControl* control : controls_) {
+        if (control->AlignBottom()) {
+            docked += control->HeightAt(scale) - scale.Y(control->DesignBounds().Height);
+        }
+    }
+    return {scale.X(params_.clientWidth), scale.Y(params_.clientHeight) + docked};
 }
 
 SIZE TForm::WindowSize(const TLayoutScale& scale) const noexcept
 {
-    return FrameSize(ClientSize(scale), style_, exStyle_, scale.dpi);
+    return FrameSize(ClientSize(scale), style_, exStyle_, scale.dpi, densityFunctions_);
 }
 
 void TForm::ApplyDensity(int dpi, const POINT* place)
@@ -154,7 +170,7 @@ void TForm::CreateHandle(HWND owner, HICON icon, HICON smallIcon)
         SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
     }
-    ApplyDensity(WindowDpi(Handle()));
+    ApplyDensity(CurrentDpi());
     for (TControl* control : CreationOrder()) {
         const auto index =
             std::find(controls_.begin(), controls_.end(), control) - controls_.begin();
@@ -223,6 +239,10 @@ void TForm::SystemSettingsChanged(UINT msg, WPARAM wParam, LPARAM lParam)
             SendMessageW(control->Handle(), msg, wParam, lParam);
         }
     }
+    if (msg == WM_SETTINGCHANGE && wParam == SPI_SETNONCLIENTMETRICS) {
+        // The status-bar font may be another one now, and the status bar's height follows it.
+        ApplyDensity(scale_.dpi);
+    }
     RedrawWindow(Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
@@ -244,8 +264,9 @@ void TForm::Show()
     if (params_.defaultMonitor == TDefaultMonitor::dmActiveForm) {
         MoveToActiveMonitor();
     }
-    // The density may have changed while the form was hidden.
-    if (const int dpi = WindowDpi(Handle()); dpi != scale_.dpi) {
+    // Where Windows announced no density, the monitor's may have changed while the form was
+    // hidden, or the form has just moved itself to another monitor.
+    if (const int dpi = CurrentDpi(); dpi != scale_.dpi) {
         ApplyDensity(dpi);
     }
     if (!Visible()) {
@@ -253,6 +274,10 @@ void TForm::Show()
         if (windowState_ == TWindowState::wsMaximized) {
             command = SW_SHOWMAXIMIZED;
         }
+        // As the dialog manager does for a dialog it makes: the focus rectangle and the access
+        // keys' underlines show in a form opened from the keyboard, and stay hidden in one opened
+        // by the mouse until a key is pressed.
+        SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
         ShowWindow(Handle(), command);
         Application->FormShown();
     }
@@ -294,6 +319,9 @@ void TForm::MoveToActiveMonitor()
     }
     const auto rect = [](const RECT& r) { return TRect{r.left, r.top, r.right, r.bottom}; };
     const TPoint at = PlaceOnMonitor(rect(window), rect(from.rcWork), rect(to.rcWork));
+    // A density announced was that of the monitor left; the new one's is announced as the form
+    // moves, or else asked of the monitor when the form is shown.
+    announcedDpi_ = 0;
     SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -370,7 +398,8 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
         // (1703) and later asked for beforehand and so suggest themselves.
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
         const POINT place{suggested->left, suggested->top};
-        ApplyDensity(HIWORD(wParam), &place);
+        announcedDpi_ = HIWORD(wParam);
+        ApplyDensity(announcedDpi_, &place);
         return 0;
     }
     case kGetDpiScaledSize:

@@ -7,6 +7,7 @@
 
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
+#include "toolkit/screen_density.h"
 #include "toolkit/window_object.h"
 
 namespace toolkit {
@@ -28,8 +29,8 @@ struct TBorderIcons {
 //
 // The keyboard is Windows' dialog manager's: the message loop hands it the keys of a form, which
 // is a control parent. The tab order is the order of the controls' windows. The layout, designed
-// in pixels of the 96-dpi screen, is shown at the density of the monitor the form is on, and
-// shown anew when it moves to a monitor of another density.
+// in pixels of the 96-dpi screen, is shown at the form's density: the one Windows last announced
+// to it, or before any announcement the density of the monitor it is on.
 class TForm : public TWindowObject {
 public:
     ~TForm() override;
@@ -46,6 +47,11 @@ public:
 
     [[nodiscard]] TFont& Font() noexcept { return font_; }
     [[nodiscard]] const std::vector<TControl*>& Controls() const noexcept { return controls_; }
+    // The per-monitor functions the form asks Windows through.
+    [[nodiscard]] const TDensityFunctions& DensityFunctions() const noexcept
+    {
+        return densityFunctions_;
+    }
 
 protected:
     struct TFormParams {
@@ -58,6 +64,8 @@ protected:
         TFormBorderStyle borderStyle;
         TBorderIcons borderIcons;
         TDefaultMonitor defaultMonitor = TDefaultMonitor::dmDesktop;
+        // Those of the running Windows when not given; a test gives those of another Windows.
+        const TDensityFunctions* densityFunctions = nullptr;
     };
     explicit TForm(TFormParams params);
 
@@ -68,9 +76,13 @@ private:
     void Insert(TControl& control) { controls_.push_back(&control); }
     void CreateHandle(HWND owner, HICON icon, HICON smallIcon);
     void DestroyHandle() noexcept;
+    // The density Windows last announced to the window, or its monitor's before any.
+    [[nodiscard]] int CurrentDpi() const noexcept;
     // The layout as the fonts measure at `dpi`: the fonts grow with the density first, and the
     // places and sizes then with the fonts.
     [[nodiscard]] TLayoutScale ScaleAt(int dpi) const;
+    // The layout's client area; a control docked to the bottom adds what its own height differs
+    // from its design's.
     [[nodiscard]] SIZE ClientSize(const TLayoutScale& scale) const noexcept;
     [[nodiscard]] SIZE WindowSize(const TLayoutScale& scale) const noexcept;
     // Shows the form at `dpi`: its fonts, every control's place and size and the client area; the
@@ -90,6 +102,10 @@ private:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     TFormParams params_;
+    const TDensityFunctions& densityFunctions_;
+    // Zero until Windows announces a density (WM_DPICHANGED), and again once the form moves itself
+    // to another monitor.
+    int announcedDpi_ = 0;
     DWORD style_ = 0;
     DWORD exStyle_ = 0;
     TFont font_;

@@ -36,6 +36,12 @@ const TDensityFunctions& SystemDensityFunctions() noexcept
             found.systemParametersInfoForDpi = Lookup<decltype(found.systemParametersInfoForDpi)>(
                 user, "SystemParametersInfoForDpi");
         }
+        // Not loaded by the program otherwise, and only ever from the system's directory.
+        if (HMODULE shellCore =
+                LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            found.getDpiForMonitor =
+                Lookup<decltype(found.getDpiForMonitor)>(shellCore, "GetDpiForMonitor");
+        }
         return found;
     }();
     return functions;
@@ -46,6 +52,16 @@ int WindowDpi(HWND window, const TDensityFunctions& functions) noexcept
     if (functions.getDpiForWindow != nullptr && window != nullptr) {
         if (const UINT dpi = functions.getDpiForWindow(window); dpi > 0) {
             return static_cast<int>(dpi);
+        }
+    }
+    if (functions.getDpiForMonitor != nullptr && window != nullptr) {
+        UINT dpiX = 0;
+        UINT dpiY = 0;
+        if (SUCCEEDED(
+                functions.getDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),
+                                           kEffectiveDpi, &dpiX, &dpiY)) &&
+            dpiY > 0) {
+            return static_cast<int>(dpiY);
         }
     }
     return SystemDpi();

@@ -97,6 +97,24 @@ TEST_F(Keyboard, EnterAndEscapeInAFieldPressNoButton)
     EXPECT_EQ(program_.Text(Memo1), L"ab");
 }
 
+// The list is typed into the input box: Enter there breaks the line, and the command processes
+// each line.
+TEST_F(Keyboard, EnterInTheListBreaksTheLineAndEachLineIsProcessed)
+{
+    program_.SetText(Edit1, L"2");
+    program_.SetText(Edit2, L"-");
+    Tab();
+    ASSERT_EQ(Tab(), program_.Control(Memo1));
+    for (const WORD key : {WORD{'1'}, WORD{'2'}, WORD{VK_RETURN}, WORD{'3'}, WORD{'4'}}) {
+        PressKey(key);
+    }
+    EXPECT_TRUE(WaitFor([&] { return program_.Text(Memo1) == L"12\r\n34"; }))
+        << "the input box holds " << testing::PrintToString(program_.Text(Memo1));
+    program_.Click(Button1);
+    EXPECT_EQ(program_.Text(Memo2), L"1-2\r\n3-4\r\n");
+    EXPECT_EQ(program_.Status(), L"Информация обработана");
+}
+
 struct ArrowRow {
     const char* name;
     int tabs;  // from Edit1 to the button

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,8 +17,9 @@
 // dialog, a single-line edit box beeps at a character it does not take, such as the Enter and the
 // Esc that TranslateMessage makes of those keys; Wine's edit box never beeps. What is seen here is
 // what decides it: the control's WM_GETDLGCODE answer, by which the dialog manager either takes
-// the key itself (and no character is made of it) or lets it through, and whether a character
-// of the key reaches the control.
+// the key itself (and no character is made of it) or lets it through, whether a character of the
+// key reaches the control, and what the control then holds: a multi-line box that lacks
+// ES_WANTRETURN drops the Enter that reaches it.
 namespace toolkit {
 namespace {
 
@@ -32,6 +34,7 @@ struct KeyRow {
     wchar_t character;  // what TranslateMessage makes of the key
     bool reachesTheControl;
     bool movesTheFocus;
+    const wchar_t* textAfter;  // of the empty control
 
     friend void PrintTo(const KeyRow& row, std::ostream* os) { *os << row.name; }
 };
@@ -82,6 +85,7 @@ TEST_P(KeyInAControl, ReachesItOnlyWhereItIsTyped)
     received = &seen;
     LRESULT code = 0;
     bool focusMovedOn = false;
+    std::wstring textAfter;
     {
         TApplication application("Проверка", nullptr);
         tests::TTestForm* form = nullptr;
@@ -101,6 +105,9 @@ TEST_P(KeyInAControl, ReachesItOnlyWhereItIsTyped)
         PostQuitMessage(0);
         application.Run();
         focusMovedOn = GetFocus() != control;
+        textAfter.resize(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1);
+        textAfter.resize(static_cast<std::size_t>(
+            GetWindowTextW(control, textAfter.data(), static_cast<int>(textAfter.size()))));
         RemoveWindowSubclass(control, RecordCharacters, 1);
         RemoveWindowSubclass(form->Handle(), RecordClose, 1);
     }
@@ -112,17 +119,19 @@ TEST_P(KeyInAControl, ReachesItOnlyWhereItIsTyped)
                          seen.characters.end();
     EXPECT_EQ(reached, row.reachesTheControl);
     EXPECT_EQ(focusMovedOn, row.movesTheFocus);
+    EXPECT_EQ(textAfter, row.textAfter);
     // A multi-line edit box that takes Esc in a window of the dialog manager closes that window.
     EXPECT_FALSE(seen.formClosed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, KeyInAControl,
-    testing::Values(KeyRow{"EnterInAField", Target::Field, VK_RETURN, L'\r', false, false},
-                    KeyRow{"EscapeInAField", Target::Field, VK_ESCAPE, L'\x1B', false, false},
-                    KeyRow{"EscapeInABox", Target::Box, VK_ESCAPE, L'\x1B', false, false},
-                    KeyRow{"TabLeavesABox", Target::Box, VK_TAB, L'\t', false, true},
-                    KeyRow{"EnterInABoxBreaksTheLine", Target::Box, VK_RETURN, L'\r', true, false}),
+    testing::Values(KeyRow{"EnterInAField", Target::Field, VK_RETURN, L'\r', false, false, L""},
+                    KeyRow{"EscapeInAField", Target::Field, VK_ESCAPE, L'\x1B', false, false, L""},
+                    KeyRow{"EscapeInABox", Target::Box, VK_ESCAPE, L'\x1B', false, false, L""},
+                    KeyRow{"TabLeavesABox", Target::Box, VK_TAB, L'\t', false, true, L""},
+                    KeyRow{"EnterInABoxBreaksTheLine", Target::Box, VK_RETURN, L'\r', true, false,
+                           L"\r\n"}),
     RowName());
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,45 @@ INSTANTIATE_TEST_SUITE_P(Toolkit, SystemChange,
                                          ChangeRow{"Settings", WM_SETTINGCHANGE,
                                                    SPI_SETNONCLIENTMETRICS}),
                          RowName());
+
+// The dialog manager asks a dialog it makes to start its keyboard cues by the last input: a form
+// opened by a key shows the focus rectangle, one opened by the mouse hides it until a key is
+// pressed. Wine always shows them, so what is seen here is the request itself.
+std::vector<WPARAM>* uiStateRequests = nullptr;
+
+LRESULT CALLBACK RecordUiStateRequests(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR /*id*/, DWORD_PTR /*data*/)
+{
+    if (msg == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_INITIALIZE && lParam == 0 &&
+        uiStateRequests != nullptr && !IsWindowVisible(hwnd)) {
+        uiStateRequests->push_back(wParam);
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+TEST(FormShow, StartsTheKeyboardCuesByTheLastInputEachTimeTheFormOpens)
+{
+    ControlRecord record;
+    tests::nextRecord = &record;
+    std::vector<WPARAM> requests;
+    uiStateRequests = &requests;
+    {
+        TApplication application("Проверка", nullptr);
+        TTestForm* form = nullptr;
+        application.CreateForm(form);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(SetWindowSubclass(form->Handle(), RecordUiStateRequests, 1, 0));
+        form->Show();
+        EXPECT_EQ(requests, std::vector<WPARAM>{MAKEWPARAM(UIS_INITIALIZE, 0)});
+        form->Show();  // already open: brought to the front only
+        EXPECT_EQ(requests.size(), 1u);
+        form->Hide();
+        form->Show();
+        EXPECT_EQ(requests.size(), 2u);
+        RemoveWindowSubclass(form->Handle(), RecordUiStateRequests, 1);
+    }
+    uiStateRequests = nullptr;
+}
 
 }  // namespace
 

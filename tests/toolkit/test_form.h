@@ -47,6 +47,8 @@ private:
 
 // Where the next form made records; set by the test before it makes the form.
 inline ControlRecord* nextRecord = nullptr;
+// The per-monitor functions of the Windows the next form is made on; the running one's when null.
+inline const toolkit::TDensityFunctions* nextDensityFunctions = nullptr;
 
 class TTestForm : public toolkit::TForm {
 public:
@@ -58,7 +60,8 @@ public:
                  .clientWidth = 300,
                  .clientHeight = 160,
                  .borderStyle = toolkit::TFormBorderStyle::bsSingle,
-                 .borderIcons = {}}),
+                 .borderIcons = {},
+                 .densityFunctions = nextDensityFunctions}),
           Label(*this, {8, 8, 60, 13}, "Имя"),
           Edit(*this, {8, 24, 120, 21}, 0),
           Recording(*this, *nextRecord),

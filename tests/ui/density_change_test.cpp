@@ -130,20 +130,35 @@ struct WindowRow {
     friend void PrintTo(const WindowRow& row, std::ostream* os) { *os << row.name; }
 };
 
-class DensityChange : public testing::TestWithParam<WindowRow> {};
+class DensityChange : public testing::TestWithParam<WindowRow> {
+protected:
+    void SetUp() override
+    {
+        application_.CreateForm(Form1);
+        application_.CreateForm(Form2);
+        ASSERT_NE(Form1, nullptr);
+        ASSERT_NE(Form2, nullptr);
+    }
+
+    [[nodiscard]] static toolkit::TForm& Window()
+    {
+        return GetParam().about ? static_cast<toolkit::TForm&>(*Form2) : *Form1;
+    }
+    // A control in the window's own font.
+    [[nodiscard]] static HWND Reference()
+    {
+        return GetParam().about ? Form2->Memo1.Handle() : Form1->Edit1.Handle();
+    }
+
+    toolkit::TApplication application_{"Проверка", nullptr};
+};
 
 TEST_P(DensityChange, LaysTheWindowOutByTheRuleWhereWindowsSuggests)
 {
     const WindowRow& row = GetParam();
-    toolkit::TApplication application("Проверка", nullptr);
-    application.CreateForm(Form1);
-    application.CreateForm(Form2);
-    ASSERT_NE(Form1, nullptr);
-    ASSERT_NE(Form2, nullptr);
-    toolkit::TForm& form = row.about ? static_cast<toolkit::TForm&>(*Form2) : *Form1;
+    toolkit::TForm& form = Window();
     HWND window = form.Handle();
-    // A control in the window's own font.
-    HWND reference = row.about ? Form2->Memo1.Handle() : Form1->Edit1.Handle();
+    HWND reference = Reference();
 
     POINT place{120, 80};
     for (const int dpi : {144, 120, 96}) {
@@ -210,6 +225,33 @@ TEST_P(DensityChange, LaysTheWindowOutByTheRuleWhereWindowsSuggests)
             }
         }
     }
+}
+
+// A window's density is the one Windows last announced to it. Wine, like Windows 8.1 and Windows
+// 10 before 1607, tells no other for the window than the system's; showing the window, as
+// «О программе» does for the About window, must not lay it out at that one again.
+TEST_P(DensityChange, ShowingTheWindowKeepsTheAnnouncedDensity)
+{
+    HWND window = Window().Handle();
+    HWND reference = Reference();
+
+    RECT suggested{160, 110, 760, 560};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(LogFontOf(reference).lfHeight, MulDiv(kDesignFontHeight, 144, 96));
+    RECT announced{};
+    GetWindowRect(window, &announced);
+
+    if (GetParam().about) {
+        Form1->Button4.Click();
+    } else {
+        Window().Show();
+    }
+    ASSERT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(LogFontOf(reference).lfHeight, MulDiv(kDesignFontHeight, 144, 96));
+    RECT shown{};
+    GetWindowRect(window, &shown);
+    EXPECT_EQ(shown.right - shown.left, announced.right - announced.left);
+    EXPECT_EQ(shown.bottom - shown.top, announced.bottom - announced.top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DensityChange,
