@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -96,24 +98,51 @@ private:
     std::string what_;
 };
 
-// Whether `link` is one of the links by which Linux names an open descriptor (/proc/self/fd/N,
-// which /dev/stdout and /dev/fd/N lead to): its target is that descriptor's file, pipe or
-// socket, whatever its name says.
-[[nodiscard]] bool IsDescriptorLink([[maybe_unused]] const std::string& link)
+// Whether `path` is in a directory of procfs: the links there (/proc/self/fd/N, which /dev/stdout
+// and /dev/fd/N lead to, and those of other processes) name what a descriptor is open on, and
+// opening one opens that anew, whatever its name says.
+[[nodiscard]] bool InProcFileSystem([[maybe_unused]] const std::string& path)
 {
 #ifdef __linux__
     struct statfs fileSystem {};
-    return ::statfs(DirectoryNamed(DirectoryPrefix(link)).c_str(), &fileSystem) == 0 &&
+    return ::statfs(DirectoryNamed(DirectoryPrefix(path)).c_str(), &fileSystem) == 0 &&
            fileSystem.f_type == PROC_SUPER_MAGIC;
 #else
     return false;
 #endif
 }
 
+// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N, /proc/self/fd/N,
+// /proc/PID/fd/N with this process's PID), whether it is open or not.
+[[nodiscard]] std::optional<int> OwnDescriptorNamed(const std::string& path)
+{
+    if (!InProcFileSystem(path)) {
+        return std::nullopt;
+    }
+    const std::string prefix = DirectoryPrefix(path);
+    const std::string number = path.substr(prefix.size());
+    char* resolved = ::realpath(DirectoryNamed(prefix).c_str(), nullptr);
+    if (resolved == nullptr) {
+        return std::nullopt;
+    }
+    const std::string directory = resolved;
+    std::free(resolved);
+    const std::string own = "/proc/" + std::to_string(::getpid());
+    const bool ours = directory == own + "/fd" ||
+                      directory == own + "/task/" + std::to_string(::gettid()) + "/fd";
+    if (!ours || number.empty() || number.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoi(number);
+}
+
 struct Target {
-    enum class Kind { Missing, Regular, Directory, Other } kind;
+    enum class Kind { Missing, Regular, Directory, Descriptor, Other } kind;
     // The name the symbolic links end at.
     std::string path;
+    // Kind::Descriptor: which.
+    int descriptor = -1;
 };
 
 // Follows the symbolic links from `name` as far as they go.
@@ -122,6 +151,9 @@ struct Target {
     constexpr int kMaxLinks = 40;
     std::string path = name;
     for (int links = 0;; ++links) {
+        if (const std::optional<int> descriptor = OwnDescriptorNamed(path)) {
+            return {Target::Kind::Descriptor, path, *descriptor};
+        }
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
             if (errno == ENOENT) {
@@ -135,7 +167,7 @@ struct Target {
                                                                 : Target::Kind::Other;
             return {kind, path};
         }
-        if (IsDescriptorLink(path)) {
+        if (InProcFileSystem(path)) {
             return {Target::Kind::Other, path};
         }
         if (links == kMaxLinks) {
@@ -158,6 +190,22 @@ struct Target {
     }
 }
 
+// A copy of descriptor `fd` of this process, for -o to write through as the shell opened it:
+// appending or not, from where it stands, never truncated anew.
+[[nodiscard]] int DuplicateForWriting(int fd, const std::string& name)
+{
+    const bool closed = fd <= STDERR_FILENO && g_closedAtStart[static_cast<std::size_t>(fd)];
+    const int flags = closed ? -1 : ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) {
+        throw IoError(Failure("cannot write", Quoted(name), EBADF));
+    }
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (copy < 0) {
+        throw IoError(Failure("cannot write", Quoted(name), errno));
+    }
+    return copy;
+}
+
 // Written straight through: a device, a FIFO, a pipe or socket named through a descriptor.
 class StreamOutput : public OutputFile {
 public:
@@ -170,6 +218,8 @@ public:
             ::close(fd_);
         }
     }
+
+    [[nodiscard]] int Descriptor() const noexcept { return fd_; }
 
     void Write(std::string_view bytes) override { WriteAll(fd_, bytes, what_); }
     [[nodiscard]] bool WritesThrough() const noexcept override { return true; }
@@ -206,11 +256,16 @@ std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
 bool InputIsOutput(core::ByteSource& input, core::ByteSink& output)
 {
     const auto* source = dynamic_cast<const FdSource*>(&input);
-    const auto* sink = dynamic_cast<const FdSink*>(&output);
+    int written = -1;
+    if (const auto* sink = dynamic_cast<const FdSink*>(&output)) {
+        written = sink->Descriptor();
+    } else if (const auto* stream = dynamic_cast<const StreamOutput*>(&output)) {
+        written = stream->Descriptor();
+    }
     struct stat in {};
     struct stat out {};
-    if (source == nullptr || sink == nullptr || ::fstat(source->Descriptor(), &in) != 0 ||
-        ::fstat(sink->Descriptor(), &out) != 0) {
+    if (source == nullptr || written < 0 || ::fstat(source->Descriptor(), &in) != 0 ||
+        ::fstat(written, &out) != 0) {
         return false;
     }
     if (!S_ISREG(out.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) {
@@ -228,6 +283,10 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
     const Target target = Resolve(name);
     if (target.kind == Target::Kind::Directory) {
         throw IoError(Failure("cannot write", Quoted(name), EISDIR));
+    }
+    if (target.kind == Target::Kind::Descriptor) {
+        return std::make_unique<StreamOutput>(DuplicateForWriting(target.descriptor, name),
+                                              Quoted(name));
     }
     if (target.kind == Target::Kind::Other) {
         const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);

@@ -120,8 +120,8 @@ private:
 struct Run {
     const CommandLine& commandLine;
     const StandardStreams& streams;
-    // Whether the output is standard output, which may be an input's own file.
-    bool toStandardOutput;
+    // What is written: standard output or -o's. Written through, it may be an input's own file.
+    core::ByteSink& output;
     // Whether what is written is UTF-8 text for a console rather than bytes.
     bool outputIsConsole;
     bool insertionIsUtf8;
@@ -148,7 +148,7 @@ struct Run {
         }
         raw = opened.get();
     }
-    if (run.toStandardOutput && InputIsOutput(*raw, run.streams.output)) {
+    if (InputIsOutput(*raw, run.output)) {
         return "cannot read " + Named(name) + ": input file is output file";
     }
     ReadFailureCatcher source(*raw);
@@ -287,9 +287,12 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             rule = core::CharacterRule::Bytes;
         }
         OutputRouter router(file ? *file : streams.output, position, insertion, rule);
-        const Run run{commandLine,     streams,
-                      file == nullptr, file ? file->IsConsole() : streams.outputIsConsole,
-                      insertionIsUtf8, router};
+        const Run run{commandLine,
+                      streams,
+                      file ? *file : streams.output,
+                      file ? file->IsConsole() : streams.outputIsConsole,
+                      insertionIsUtf8,
+                      router};
 
         int status = kExitSuccess;
         // Reports a failed input; returns whether to go on with the next.

@@ -468,6 +468,69 @@ INSTANTIATE_TEST_SUITE_P(Redirections, EndToEndSelfFeedTest, testing::Values(
     RowName());
 // clang-format on
 
+// The names by which a process reaches a descriptor it holds: each writes through that
+// descriptor as the shell opened it, as -o - does, whatever the redirection (appending, from the
+// start without truncating, truncating), and is refused as an input's own output as standard
+// output is. Run by the shell with `exec`, so that $$ is the program's own process.
+TEST_F(EndToEndFilesTest, DescriptorNamesWriteThroughTheDescriptor)
+{
+    struct Name {
+        const char* option;
+        // The descriptor the name stands for, which the redirection opens.
+        const char* descriptor;
+    };
+    const Name names[] = {{"-", "1"},           {"/dev/stdout", "1"},   {"/dev/fd/1", "1"},
+                          {"/proc/self/fd/1", "1"}, {"/proc/$$/fd/1", "1"}, {"/dev/fd/3", "3"}};
+    struct Redirection {
+        const char* op;
+        // out.txt afterwards, when it held "0123456789\n" and the program wrote "a|b\n"; and
+        // when it was an input too, of which the program wrote only what the other gave.
+        const char* file;
+        const char* fedFile;
+        int fedStatus;
+    };
+    const Redirection redirections[] = {{">>", "0123456789\na|b\n", "0123456789\no|\n", 1},
+                                        {"<>", "a|b\n456789\n", "o|\n3456789\n", 1},
+                                        // Truncated first: nothing of it is left to read.
+                                        {">", "a|b\n", "o|\n", 0}};
+    files_.Write("in.txt", "ab\n");
+    files_.Write("other.txt", "o\n");
+    for (const Name& name : names) {
+        for (const Redirection& redirection : redirections) {
+            const std::string command = std::string(R"(exec "$0" -p 2 -i '|' -o )") + name.option +
+                                        R"( "$1" )" + name.descriptor + redirection.op + R"( "$2")";
+            files_.Write("out.txt", "0123456789\n");
+            const ProcessOutcome written = RunProcess(
+                "/bin/bash", {"-c", command, kProgram, files_.Path("in.txt"), files_.Path("out.txt")},
+                "", streams_);
+            EXPECT_EQ(written.status, 0) << command << ": " << written.error;
+            EXPECT_EQ(files_.Read("out.txt"), redirection.file) << command;
+
+            // The output's own file as an input: refused, the other input written.
+            files_.Write("out.txt", "0123456789\n");
+            const ProcessOutcome fed = RunProcess(
+                "/bin/bash",
+                {"-c", command + R"( "$3")", kProgram, files_.Path("out.txt"),
+                 files_.Path("out.txt"), files_.Path("other.txt")},
+                "", streams_);
+            EXPECT_EQ(fed.status, redirection.fedStatus) << command;
+            EXPECT_EQ(files_.Read("out.txt"), redirection.fedFile) << command;
+            if (redirection.fedStatus != 0) {
+                EXPECT_EQ(fed.error, "morvelin-cli: cannot read '" + files_.Path("out.txt") +
+                                         "': input file is output file\n")
+                    << command;
+            }
+        }
+    }
+    EXPECT_EQ(Leftovers({"in.txt", "other.txt", "out.txt"}), std::set<std::string>{});
+
+    // A descriptor that is not open, before any input is read.
+    const ProcessOutcome closed = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", "/dev/fd/5"},
+                                             "ab\n", streams_);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.error, "morvelin-cli: cannot write '/dev/fd/5': Bad file descriptor\n");
+}
+
 struct StatusOf {
     explicit StatusOf(const std::string& path) { valid = ::lstat(path.c_str(), &status) == 0; }
     bool valid;
