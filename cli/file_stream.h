@@ -48,6 +48,10 @@ public:
     [[nodiscard]] virtual bool IsConsole() const noexcept { return false; }
 
     virtual void Commit() = 0;
+
+    // After Commit: what to tell the user of an interrupt that came too late to stop a
+    // replacement (see cli/replacement.h); empty when none came.
+    [[nodiscard]] virtual std::string LateInterruptNote() const { return {}; }
 };
 
 // Keeps a closed standard descriptor (0, 1 or 2) from being taken by a file the program opens,

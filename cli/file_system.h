@@ -81,9 +81,16 @@ public:
     // renamed. Not nested.
     virtual void HoldInterrupts() = 0;
     virtual void ReleaseInterrupts() = 0;
-    // Whether an interrupt has come that the program has not ended by yet (Windows: the
-    // console's control handler runs on a thread of its own and ends the program once it may).
+    // Whether an interrupt has come that the program has not ended by yet: one held back
+    // (POSIX), or one whose handler waits to end the program (Windows, where the console's
+    // control handler runs on a thread of its own).
     [[nodiscard]] virtual bool Interrupted() const = 0;
+    // Once the new file has the target's name, with the interrupts held: from then until the
+    // program ends, an interrupt (but for a fault) no longer ends it. The target holds its new
+    // content whole, and a failure status would have a script that tries again write it twice.
+    virtual void KeepRunningThroughInterrupts() = 0;
+    // The interrupt that came since KeepRunningThroughInterrupts ("SIGTERM", "Ctrl+C"), if any.
+    [[nodiscard]] virtual std::string LateInterrupt() const = 0;
 };
 
 // The system's own.

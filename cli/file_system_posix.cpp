@@ -27,6 +27,12 @@ namespace {
 // with the signals held, so that the handler never sees one without the other.
 volatile sig_atomic_t g_temporaryArmed = 0;
 const char* g_temporaryPath = nullptr;
+// Raised once the replacement is done: a signal then is noted rather than obeyed.
+volatile sig_atomic_t g_outcomeDecided = 0;
+volatile sig_atomic_t g_lateSignal = 0;
+
+// The signals a fault raises: after one the program cannot go on, whatever it was doing.
+constexpr int kFaults[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
 // Every signal whose default action ends the program and that a program may catch: the
 // interrupts of a terminal (INT, QUIT), the ends asked for by other programs (HUP, TERM, USR1,
@@ -37,9 +43,11 @@ const char* g_temporaryPath = nullptr;
 {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal :
-         {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
-          SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS}) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,
+                             SIGVTALRM, SIGPROF}) {
+        sigaddset(&set, signal);
+    }
+    for (const int signal : kFaults) {
         sigaddset(&set, signal);
     }
 #ifdef __linux__
@@ -55,13 +63,32 @@ const char* g_temporaryPath = nullptr;
     return set;
 }
 
-extern "C" void RemoveTemporaryAndStop(int signal)
+[[nodiscard]] bool IsFault(int signal) noexcept
 {
+    for (const int fault : kFaults) {
+        if (signal == fault) {
+            return true;
+        }
+    }
+    return false;
+}
+
+extern "C" void OnEndingSignal(int signal)
+{
+    if (g_outcomeDecided != 0 && !IsFault(signal)) {
+        if (g_lateSignal == 0) {
+            g_lateSignal = signal;
+        }
+        return;
+    }
     if (g_temporaryArmed != 0) {
         ::unlink(g_temporaryPath);
     }
-    // SA_RESETHAND has put the default action back: the signal raised again, held while this
-    // handler runs, ends the program as it would have without one.
+    // The default action back, and the signal again, held while this handler runs: it ends the
+    // program as it would have without one.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
     ::raise(signal);
 }
 
@@ -83,13 +110,24 @@ void InstallSignalHandlers()
             continue;
         }
         struct sigaction action {};
-        action.sa_handler = RemoveTemporaryAndStop;
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        action.sa_handler = OnEndingSignal;
+        // A signal noted once the outcome is decided leaves the calls it came in to go on.
+        action.sa_flags = SA_RESTART;
         action.sa_mask = ending;
         ::sigaction(signal, &action, nullptr);
     }
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+}
+
+[[nodiscard]] std::string SignalName(int signal)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 32)
+    if (const char* abbreviation = ::sigabbrev_np(signal)) {
+        return std::string("SIG") + abbreviation;
+    }
+#endif
+    return "signal " + std::to_string(signal);
 }
 
 [[nodiscard]] FileSystem::Error LastError() { return static_cast<FileSystem::Error>(errno); }
@@ -273,8 +311,33 @@ public:
 
     void ReleaseInterrupts() override { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-    // A signal's handler removes the file and ends the program itself.
-    [[nodiscard]] bool Interrupted() const override { return false; }
+    // A signal that came while they were held; one that came before has ended the program.
+    [[nodiscard]] bool Interrupted() const override
+    {
+        sigset_t pending;
+        const sigset_t ending = EndingSignals();
+        if (::sigpending(&pending) != 0) {
+            return false;
+        }
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (sigismember(&pending, signal) == 1 && sigismember(&ending, signal) == 1) {
+                struct sigaction action {};
+                // One the program was started to ignore would be dropped when let through.
+                if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void KeepRunningThroughInterrupts() override { g_outcomeDecided = 1; }
+
+    [[nodiscard]] std::string LateInterrupt() const override
+    {
+        const int signal = g_lateSignal;
+        return signal == 0 ? std::string() : SignalName(signal);
+    }
 
 private:
     Error KeepAttributesOf(const std::string& target, const struct stat& status,

@@ -30,12 +30,22 @@ namespace {
 // it refuses.
 CRITICAL_SECTION g_commitLock;
 std::atomic<bool> g_interrupted{false};
+// Once the replacement is done, Ctrl+C and Ctrl+Break are noted rather than obeyed; closing the
+// console, logging off and shutting down end the program whatever the handler says.
+std::atomic<bool> g_outcomeDecided{false};
+std::atomic<DWORD> g_lateEvent{0xFFFFFFFF};
+constexpr DWORD kNoEvent = 0xFFFFFFFF;
 
-BOOL WINAPI WaitForCommit(DWORD /*event*/)
+BOOL WINAPI WaitForCommit(DWORD event)
 {
     g_interrupted = true;
     EnterCriticalSection(&g_commitLock);
     LeaveCriticalSection(&g_commitLock);
+    if (g_outcomeDecided && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
+        DWORD none = kNoEvent;
+        g_lateEvent.compare_exchange_strong(none, event);
+        return TRUE;
+    }
     // The default handling goes on: the process ends.
     return FALSE;
 }
@@ -189,6 +199,18 @@ public:
     void HoldInterrupts() override { EnterCriticalSection(&g_commitLock); }
     void ReleaseInterrupts() override { LeaveCriticalSection(&g_commitLock); }
     [[nodiscard]] bool Interrupted() const override { return g_interrupted; }
+    void KeepRunningThroughInterrupts() override { g_outcomeDecided = true; }
+    [[nodiscard]] std::string LateInterrupt() const override
+    {
+        switch (g_lateEvent.load()) {
+        case CTRL_C_EVENT:
+            return "Ctrl+C";
+        case CTRL_BREAK_EVENT:
+            return "Ctrl+Break";
+        default:
+            return {};
+        }
+    }
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;

@@ -311,6 +311,9 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         router.Finish();
         if (file) {
             file->Commit();
+            if (const std::string note = file->LateInterruptNote(); !note.empty()) {
+                Report(streams.error, note);
+            }
         }
         return status;
     } catch (const IoError& e) {

@@ -115,9 +115,18 @@ void ReplacingOutput::Commit()
             Abandon(Failure("cannot write", error));
         }
         PutInPlace();
+        system_->KeepRunningThroughInterrupts();
     }
     // And the directory, which holds the new name.
     system_->SyncDirectory(DirectoryNamed(DirectoryPrefix(target_)));
+}
+
+std::string ReplacingOutput::LateInterruptNote() const
+{
+    const std::string interrupt = system_->LateInterrupt();
+    return interrupt.empty() ? interrupt
+                             : what_ + " is replaced in full; " + interrupt +
+                                   " came too late to stop it";
 }
 
 FileSystem::Error ReplacingOutput::Attempt(Call call)

@@ -19,7 +19,8 @@ namespace cli {
 // whole, or the message names the file that holds the new content:
 //
 // - a failure before the file takes the target's place removes it, and the target stays;
-// - an interrupt that has come before then refuses the commit, in the same way;
+// - an interrupt that has come before then refuses the commit, in the same way; one that comes
+//   once the new file is being put in its place no longer ends the program (LateInterruptNote);
 // - a file held by another process for a moment (a virus scanner) is tried again a few times,
 //   with a short pause that doubles;
 // - where the system has removed the target or put it under another name without putting the
@@ -41,6 +42,7 @@ public:
     void Write(std::string_view bytes) override;
     [[nodiscard]] bool WritesThrough() const noexcept override { return false; }
     void Commit() override;
+    [[nodiscard]] std::string LateInterruptNote() const override;
 
 private:
     // Replace or Move, again while the file is busy; returns the last error.

@@ -824,6 +824,48 @@ TEST_F(EndToEndFilesTest, OutputFileIsSyncedBeforeAndAfterTheRename)
               (std::vector<std::string>{"fsync", "rename", "fsync", "+++ exited with 0 +++"}));
 }
 
+// A signal that comes once the new file is being put in place cannot make a failure of a file
+// replaced in full, which a script would then write again: the program finishes, says so and
+// ends with 0. One that comes before, while the new file is flushed, still ends the program as
+// the signal would, with the old file in place. strace sends each as the call begins.
+TEST_F(EndToEndFilesTest, SignalDuringTheReplacement)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    struct Row {
+        // The call, as strace's inject= takes it (the first fsync is the new file's, the second
+        // its directory's).
+        const char* call;
+        int signal;
+        int status;
+        const char* file;
+    };
+    const Row rows[] = {{"fsync:when=1", SIGTERM, 128 + SIGTERM, "old\n"},
+                        {"rename", SIGTERM, 0, "a|b\n"},
+                        {"rename", SIGINT, 0, "a|b\n"},
+                        {"fsync:when=2", SIGHUP, 0, "a|b\n"}};
+    const std::string out = files_.Path("out.txt");
+    for (const Row& row : rows) {
+        files_.Write("out.txt", "old\n");
+        const std::string inject = std::string("inject=") + row.call + ":signal=" +
+                                   sigabbrev_np(row.signal);
+        const ProcessOutcome outcome = RunProcess(
+            "/usr/bin/env",
+            {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-qqq", "-o", "/dev/null", "-e",
+             "trace=fsync,rename", "-e", inject, kProgram, "-p", "2", "-i", "|", "-o", out},
+            "ab\n", streams_);
+        EXPECT_EQ(outcome.status, row.status) << inject << ": " << outcome.error;
+        EXPECT_EQ(files_.Read("out.txt"), row.file) << inject;
+        EXPECT_EQ(files_.Names(), std::set<std::string>{"out.txt"}) << inject;
+        if (row.status == 0) {
+            EXPECT_EQ(outcome.error, "morvelin-cli: '" + out + "' is replaced in full; SIG" +
+                                         sigabbrev_np(row.signal) + " came too late to stop it\n")
+                << inject;
+        }
+    }
+}
+
 #endif
 
 }  // namespace

@@ -143,6 +143,8 @@ public:
     void HoldInterrupts() override { real_->HoldInterrupts(); }
     void ReleaseInterrupts() override { real_->ReleaseInterrupts(); }
     [[nodiscard]] bool Interrupted() const override { return interrupted_ || real_->Interrupted(); }
+    void KeepRunningThroughInterrupts() override { real_->KeepRunningThroughInterrupts(); }
+    [[nodiscard]] std::string LateInterrupt() const override { return real_->LateInterrupt(); }
 
 private:
     // The error of the first fault of `step` that has calls left, 0 if none has.
