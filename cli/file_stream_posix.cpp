@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #endif
 
@@ -18,6 +20,7 @@
 
 #include "cli/directory_names.h"
 #include "cli/file_system.h"
+#include "cli/posix/capabilities.h"
 #include "cli/posix_io.h"
 #include "cli/replacement.h"
 #include "cli/shown_text.h"
@@ -206,6 +209,41 @@ struct Target {
     return copy;
 }
 
+// Why the file at `path` cannot be replaced for a flag of chattr, if one keeps it from change;
+// read where the file may be read.
+[[nodiscard]] std::optional<std::string> FlagKeepingFromChange([[maybe_unused]] const std::string& path)
+{
+#ifdef __linux__
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (read && (flags & FS_IMMUTABLE_FL) != 0) {
+        return "it is immutable (chattr +i): nothing may change it until the flag is taken off";
+    }
+    if (read && (flags & FS_APPEND_FL) != 0) {
+        return "it is append-only (chattr +a): only the shell's '>>' may add to it";
+    }
+#endif
+    return std::nullopt;
+}
+
+// Whether the file at `path` is another user's in a directory with the sticky bit, such as /tmp,
+// where only the owner of the file or the directory may take its name away.
+[[nodiscard]] bool OnlyItsOwnerMayReplace(const std::string& path)
+{
+    struct stat file {};
+    struct stat directory {};
+    const uid_t user = ::geteuid();
+    return ::stat(path.c_str(), &file) == 0 &&
+           ::stat(DirectoryNamed(DirectoryPrefix(path)).c_str(), &directory) == 0 &&
+           (directory.st_mode & S_ISVTX) != 0 && file.st_uid != user &&
+           directory.st_uid != user && !HasCapability(Capability::ActAsAnyOwner);
+}
+
 // Written straight through: a device, a FIFO, a pipe or socket named through a descriptor.
 class StreamOutput : public OutputFile {
 public:
@@ -295,11 +333,20 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
         }
         return std::make_unique<StreamOutput>(fd, Quoted(name));
     }
-    // As the shell's > refuses: a file its user may not write is not theirs to replace, even
-    // where the directory would let them.
-    if (target.kind == Target::Kind::Regular &&
-        ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        throw IoError(Failure("cannot write", Quoted(name), errno));
+    if (target.kind == Target::Kind::Regular) {
+        if (const std::optional<std::string> flag = FlagKeepingFromChange(target.path)) {
+            throw IoError("cannot replace " + Quoted(name) + ": " + *flag);
+        }
+        // As the shell's > refuses: a file its user may not write is not theirs to replace,
+        // even where the directory would let them.
+        if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+            throw IoError(Failure("cannot write", Quoted(name), errno));
+        }
+        if (OnlyItsOwnerMayReplace(target.path)) {
+            throw IoError("cannot replace " + Quoted(name) +
+                          ": in a directory with the sticky bit only its owner may replace it; "
+                          "write it in place with the shell's '>', or copy the output over it");
+        }
     }
     return std::make_unique<ReplacingOutput>(SystemFileSystem(), name, target.path,
                                              target.kind == Target::Kind::Regular);

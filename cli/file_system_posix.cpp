@@ -12,10 +12,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/directory_names.h"
+#include "cli/posix/access_control_list.h"
+#include "cli/posix/capabilities.h"
 #include "cli/posix_io.h"
 #include "cli/shown_text.h"
 
@@ -189,6 +193,7 @@ template <class Read>
 }
 
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+constexpr std::string_view kDefaultAcl = "system.posix_acl_default";
 
 [[nodiscard]] std::string AttributeNamed(std::string_view name)
 {
@@ -245,14 +250,7 @@ public:
             unkept = "its owner and mode";
             return LastError();
         }
-        // No file to keep anything of: the mode the shell's > would give a new one.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd_, 0666 & ~mask) != 0) {
-            unkept = "its mode";
-            return LastError();
-        }
-        return 0;
+        return GiveNewFileAccess(target, unkept);
     }
 
     Error Flush() override { return ::fsync(fd_) == 0 ? 0 : LastError(); }
@@ -340,29 +338,39 @@ public:
     }
 
 private:
-    Error KeepAttributesOf(const std::string& target, const struct stat& status,
-                           std::string& unkept) const
+    // No file to keep anything of: what the shell's > gives a new file, which it makes with the
+    // mode 0666: the directory's default access control list cut down to that mode, or, where
+    // the directory has none, the mode less the umask.
+    Error GiveNewFileAccess([[maybe_unused]] const std::string& target, std::string& unkept) const
     {
-        // Only the superuser may give a file away; anyone may keep its group if they are in
-        // it. What cannot be kept is left as a new file gets it, without a word; a set-ID bit
-        // is not carried over to a file with another owner or group.
-        mode_t mode = status.st_mode & 07777;
-        const bool ownerKept = ::fchown(fd_, status.st_uid, status.st_gid) == 0;
-        if (!ownerKept) {
-            mode &= ~static_cast<mode_t>(S_ISUID);
-            if (::fchown(fd_, static_cast<uid_t>(-1), status.st_gid) != 0) {
-                mode &= ~static_cast<mode_t>(S_ISGID);
+        constexpr mode_t kShellMode = 0666;
+#ifdef __linux__
+        const std::string directory = DirectoryNamed(DirectoryPrefix(target));
+        std::string inherited;
+        const int error = ReadSized(
+            [&](char* buffer, std::size_t size) {
+                return ::getxattr(directory.c_str(), kDefaultAcl.data(), buffer, size);
+            },
+            inherited);
+        if (error == 0 && !inherited.empty()) {
+            if (const std::optional<CreatedAccess> access =
+                    AccessOfCreatedFile(inherited, kShellMode)) {
+                if (::fsetxattr(fd_, kAccessAcl.data(), access->acl.data(), access->acl.size(),
+                                0) != 0) {
+                    unkept = AttributeNamed(kAccessAcl);
+                    return LastError();
+                }
+                return SetMode(access->mode, unkept);
             }
         }
-#ifdef __linux__
-        if (const Error error = KeepExtendedAttributes(target, unkept)) {
-            return error;
-        }
-        KeepFlags(target);
-#else
-        (void)target;
 #endif
-        // Last, as the access control list, if there is one, sets the mode bits too.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return SetMode(kShellMode & ~mask, unkept);
+    }
+
+    Error SetMode(mode_t mode, std::string& unkept) const
+    {
         if (::fchmod(fd_, mode) != 0) {
             unkept = "its mode";
             return LastError();
@@ -370,20 +378,73 @@ private:
         return 0;
     }
 
+    Error KeepAttributesOf(const std::string& target, const struct stat& status,
+                           std::string& unkept) const
+    {
+        // Only the superuser may give a file away; anyone may keep its group if they are in
+        // it. What cannot be kept is left as a new file gets it, without a word, and never lets
+        // in more than the old file: another group gets no access by group at all.
+        mode_t mode = status.st_mode & 07777;
+        const bool ownerKept = ::fchown(fd_, status.st_uid, status.st_gid) == 0;
+        const bool groupKept =
+            ownerKept || ::fchown(fd_, static_cast<uid_t>(-1), status.st_gid) == 0;
+        // The set-ID bits as the shell's > leaves them, which writes the file in place: a user
+        // other than root takes away set-user-ID, and set-group-ID where the group may run it.
+        if (!HasCapability(Capability::KeepSetIdBits)) {
+            mode &= ~static_cast<mode_t>(S_ISUID);
+            if ((mode & S_IXGRP) != 0) {
+                mode &= ~static_cast<mode_t>(S_ISGID);
+            }
+        }
+        if (!ownerKept) {
+            mode &= ~static_cast<mode_t>(S_ISUID);
+        }
+        if (!groupKept) {
+            mode &= ~static_cast<mode_t>(S_ISGID);
+        }
+        bool hasAcl = false;
+#ifdef __linux__
+        if (const Error error = KeepExtendedAttributes(target, groupKept, hasAcl, unkept)) {
+            return error;
+        }
+        KeepFlags(target);
+#else
+        (void)target;
+#endif
+        // With an access control list the group bits are its mask, and its own group entry has
+        // been cut instead.
+        if (!groupKept && !hasAcl) {
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+        }
+        // Last, as the access control list, if there is one, sets the mode bits too.
+        return SetMode(mode, unkept);
+    }
+
 #ifdef __linux__
     // The access control list is an attribute among them (system.posix_acl_access). Every one
     // must be kept: without its ACL the file's mode alone, whose group bits are the ACL's mask,
-    // would let every member of the group in.
-    Error KeepExtendedAttributes(const std::string& target, std::string& unkept) const
+    // would let every member of the group in. Where the group is not kept, the list's entry for
+    // it is kept without its permissions.
+    Error KeepExtendedAttributes(const std::string& target, bool groupKept, bool& hasAcl,
+                                 std::string& unkept) const
     {
         std::vector<std::pair<std::string, std::string>> attributes;
         if (const int error = ReadAttributes(target, attributes)) {
             unkept = "its extended attributes";
             return static_cast<Error>(error);
         }
-        bool hasAcl = false;
-        for (const auto& [name, value] : attributes) {
-            hasAcl = hasAcl || name == kAccessAcl;
+        for (auto& [name, value] : attributes) {
+            if (name == kAccessAcl) {
+                hasAcl = true;
+                if (!groupKept) {
+                    const std::optional<std::string> narrowed = WithoutOwningGroupAccess(value);
+                    if (!narrowed) {
+                        unkept = AttributeNamed(name);
+                        return static_cast<Error>(EINVAL);
+                    }
+                    value = *narrowed;
+                }
+            }
             if (!BelongsToContent(name) &&
                 ::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) {
                 unkept = AttributeNamed(name);

@@ -626,37 +626,150 @@ constexpr unsigned kNobody = 65534;
     return copy;
 }
 
-// Owner, group and mode stay; only the superuser can keep another user's ownership.
-TEST_F(EndToEndFilesTest, ReplacedFileKeepsOwnerGroupAndMode)
-{
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "giving a file to another user takes root";
-    }
-    files_.Write("out.txt", "old\n");
-    const std::string out = files_.Path("out.txt");
-    ASSERT_EQ(::chown(out.c_str(), 12345, 23456), 0);
-    ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
-    ProcessOutcome outcome =
-        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_);
-    EXPECT_EQ(outcome.status, 0) << outcome.error;
-    struct stat status = StatusOf(out).status;
-    EXPECT_EQ(status.st_uid, 12345u);
-    EXPECT_EQ(status.st_gid, 23456u);
-    EXPECT_EQ(status.st_mode & 07777, 0604u);
+// The ordinary user the tests run the program as when they run as root, its own group, another
+// group and another user.
+constexpr unsigned kUser = 2000;
+constexpr unsigned kOtherGroup = 4321;
 
-    // Run as nobody, in a directory anyone may write: the file becomes nobody's, silently, and
-    // keeps its mode.
-    ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(out.c_str(), 0646), 0);
-    outcome = RunProcess(ProgramForAnyone(streams_), {"-p", "2", "-i", "|", "-o", out}, "cd\n",
-                         streams_, {{}, kNobody});
-    EXPECT_EQ(outcome.status, 0) << outcome.error;
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(files_.Read("out.txt"), "c|d\n");
-    status = StatusOf(out).status;
-    EXPECT_EQ(status.st_uid, kNobody);
-    EXPECT_EQ(status.st_mode & 07777, 0646u);
+// The access control list as getfacl shows it, numerically.
+[[nodiscard]] std::string AclOf(const std::string& path, const TempDir& streams)
+{
+    return RunProcess("/usr/bin/getfacl", {"-cn", path}, "", streams).output;
 }
+
+enum class Runner { Root, User };
+
+struct PermissionRow {
+    const char* name;
+    Runner runner;
+    const char* umask;
+    // Shell commands that make the directory ready, run in it before f is written: as the
+    // runner, then as root.
+    const char* asRunner;
+    const char* asRoot = "";
+    bool userInOtherGroup = false;
+    // Whether -o can keep f's owner and group, which the shell, writing f in place, keeps.
+    bool ownerKept = true;
+    bool groupKept = true;
+};
+
+void PrintTo(const PermissionRow& row, std::ostream* out) { *out << row.name; }
+
+class EndToEndPermissionsTest : public testing::TestWithParam<PermissionRow> {
+protected:
+    TempDir streams_;
+    TempDir files_;
+};
+
+// A file -o makes or replaces gets the owner, group, mode and access control list that the
+// shell's > leaves, run by the same user with the same umask in a directory made the same way;
+// never more. Where the group cannot be kept (the user is not in it), the file gets no access by
+// group at all: the user's own group must not get in where the old group was let in. As root
+// and as an ordinary user: a test that runs as one runs the ordinary user's rows as itself.
+TEST_P(EndToEndPermissionsTest, AsTheShellGivesThem)
+{
+    const PermissionRow& row = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (!root && (row.runner == Runner::Root || *row.asRoot != '\0')) {
+        GTEST_SKIP() << "the row needs root, and the test runs as an ordinary user";
+    }
+    if (std::string(row.asRunner).find("setfacl") != std::string::npos &&
+        ::access("/usr/bin/setfacl", X_OK) != 0) {
+        GTEST_SKIP() << "needs setfacl and getfacl (Debian's acl)";
+    }
+    ChildOptions runner;
+    if (root && row.runner == Runner::User) {
+        runner.user = kUser;
+        runner.group = kUser;
+        if (row.userInOtherGroup) {
+            runner.groups = {kOtherGroup};
+        }
+    }
+    const unsigned runnerUser = runner.user.value_or(::geteuid());
+    const unsigned runnerGroup = runner.group.value_or(::getegid());
+    ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
+    const std::string program = ProgramForAnyone(streams_);
+    const auto shell = [&](const std::string& script, const char* directory,
+                           const ChildOptions& as, std::string_view input = "") {
+        return RunProcess("/bin/sh", {"-c", script, program, files_.Path(directory)}, input,
+                          streams_, as);
+    };
+    for (const char* directory : {"shell", "program"}) {
+        ProcessOutcome made =
+            shell(std::string(R"(mkdir "$1" && cd "$1" && )") + row.asRunner + " :", directory, runner);
+        ASSERT_EQ(made.status, 0) << made.error;
+        made = shell(std::string(R"(cd "$1" && )") + row.asRoot + " :", directory, {});
+        ASSERT_EQ(made.status, 0) << made.error;
+    }
+    const std::string umask = std::string(R"(cd "$1" && umask )") + row.umask + " && ";
+    const ProcessOutcome byShell = shell(umask + R"(printf 'new\n' > f)", "shell", runner);
+    ASSERT_EQ(byShell.status, 0) << byShell.error;
+    const ProcessOutcome byProgram =
+        shell(umask + R"(exec "$0" -p 1 -i '' -o f)", "program", runner, "new\n");
+    ASSERT_EQ(byProgram.status, 0) << byProgram.error;
+    EXPECT_EQ(byProgram.error, "");
+    EXPECT_EQ(files_.Read("program/f"), "new\n");
+
+    const struct stat expected = StatusOf(files_.Path("shell/f")).status;
+    const struct stat got = StatusOf(files_.Path("program/f")).status;
+    std::string acl = AclOf(files_.Path("shell/f"), streams_);
+    mode_t mode = expected.st_mode & 07777;
+    if (!row.groupKept) {
+        // No access by group: with an access control list its group entry, else the mode's
+        // group bits, which with a list are its mask.
+        const std::size_t entry = acl.find("group::");
+        acl.replace(entry + 7, 3, "---");
+        mode &= ~static_cast<mode_t>(S_ISGID);
+        if (acl.find("mask::") == std::string::npos) {
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+        }
+    }
+    EXPECT_EQ(got.st_uid, row.ownerKept ? expected.st_uid : runnerUser);
+    EXPECT_EQ(got.st_gid, row.groupKept ? expected.st_gid : runnerGroup);
+    EXPECT_EQ(got.st_mode & 07777, mode);
+    EXPECT_EQ(AclOf(files_.Path("program/f"), streams_), acl);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.Path("program")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+constexpr const char* kOldFile = R"(printf 'old\n' > f && chmod 0640 f &&)";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Files, EndToEndPermissionsTest, testing::Values(
+    PermissionRow{"NewFile", Runner::User, "022", ""},
+    PermissionRow{"NewFileUmask077", Runner::User, "077", ""},
+    PermissionRow{"NewFileAsRoot", Runner::Root, "027", ""},
+    // The umask does not count where the directory has a default ACL.
+    PermissionRow{"NewFileDefaultAcl", Runner::User, "022", "setfacl -d -m u:1234:rwx,g::rwx . &&"},
+    PermissionRow{"NewFileDefaultAclAsRoot", Runner::Root, "077",
+                  "setfacl -d -m u:1234:rwx,g::rwx . &&"},
+    PermissionRow{"NewFileSetGroupIdDirectory", Runner::User, "022", "",
+                  "chgrp 4321 . && chmod 2777 . &&"},
+    PermissionRow{"OwnFile", Runner::User, "022", kOldFile},
+    PermissionRow{"OwnFileAcl", Runner::User, "022",
+                  R"(printf 'old\n' > f && chmod 0600 f && setfacl -m u:1234:r f &&)"},
+    PermissionRow{"OwnFileOfAGroupOfTheUser", Runner::User, "022", kOldFile, "chgrp 4321 f &&",
+                  true},
+    PermissionRow{"OwnFileOfAnotherGroup", Runner::User, "022", kOldFile, "chgrp 4321 f &&",
+                  false, true, false},
+    PermissionRow{"OwnFileOfAnotherGroupAcl", Runner::User, "022",
+                  R"(printf 'old\n' > f && chmod 0640 f && setfacl -m u:1234:r f &&)",
+                  "chgrp 4321 f &&", false, true, false},
+    PermissionRow{"AnotherUsersFile", Runner::User, "022", "",
+                  R"(printf 'old\n' > f && chown 3000:3000 f && chmod 0666 f &&)", false, false,
+                  false},
+    PermissionRow{"AnotherUsersFileAsRoot", Runner::Root, "022", "",
+                  R"(printf 'old\n' > f && chown 3000:4321 f && chmod 0604 f &&)"},
+    // Writing a file takes away its set-user-ID bit, and its set-group-ID bit where the group
+    // may run it, unless root writes it.
+    PermissionRow{"SetIdBits", Runner::User, "022", R"(printf 'old\n' > f && chmod 6755 f &&)"},
+    PermissionRow{"SetGroupIdNotExecutable", Runner::User, "022",
+                  R"(printf 'old\n' > f && chmod 2644 f &&)"},
+    PermissionRow{"SetIdBitsAsRoot", Runner::Root, "022", "",
+                  R"(printf 'old\n' > f && chown 2000:2000 f && chmod 6755 f &&)"}),
+    RowName());
+// clang-format on
 
 // As the shell's > refuses: a file its user may not write is not theirs to replace, even in a
 // directory anyone may write to; and that before any input is read.
@@ -680,12 +793,6 @@ TEST_F(EndToEndFilesTest, FileItsUserMayNotWriteIsRefused)
         EXPECT_EQ(StatusOf(out).status.st_uid, 0u);
         EXPECT_EQ(files_.Names(), std::set<std::string>{"out.txt"});
     }
-}
-
-// The access control list as getfacl shows it, numerically.
-[[nodiscard]] std::string AclOf(const std::string& path, const TempDir& streams)
-{
-    return RunProcess("/usr/bin/getfacl", {"-cn", path}, "", streams).output;
 }
 
 // The ACL, the other extended attributes and the flags that only say how the file is kept stay
@@ -773,6 +880,55 @@ TEST_F(EndToEndFilesTest, WriteThatWouldRaiseASignalFails)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(files_.Read("out.txt"), "old\n");
     EXPECT_EQ(files_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+// A file its user may write but the system will not let be replaced: the message says why, and
+// what way there is, before any input is read. Another user's file in a directory with the
+// sticky bit (/tmp), which the shell's > writes in place; and files with the flags of chattr
+// that keep them from change.
+TEST_F(EndToEndFilesTest, ReplacementTheSystemRefusesSaysWhy)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "files of another user, and file flags, take root";
+    }
+    const std::string program = ProgramForAnyone(streams_);
+    files_.MakeDirectory("sticky");
+    ASSERT_EQ(::chmod(files_.Path("sticky").c_str(), 01777), 0);
+    files_.Write("sticky/other.txt", "old\n");
+    const std::string other = files_.Path("sticky/other.txt");
+    ASSERT_EQ(::chown(other.c_str(), 3000, 3000), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0666), 0);
+    ProcessOutcome outcome = RunProcess(
+        program, {"-p", "2", "-i", "|", "-o", other, files_.Path("missing.txt")}, "", streams_,
+        {{}, kUser});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error,
+              "morvelin-cli: cannot replace '" + other +
+                  "': in a directory with the sticky bit only its owner may replace it; write it "
+                  "in place with the shell's '>', or copy the output over it\n");
+    EXPECT_EQ(files_.Read("sticky/other.txt"), "old\n");
+
+    struct Flag {
+        const char* chattr;
+        const char* why;
+    };
+    for (const Flag& flag :
+         {Flag{"+i", "it is immutable (chattr +i): nothing may change it until the flag is taken "
+                     "off"},
+          Flag{"+a", "it is append-only (chattr +a): only the shell's '>>' may add to it"}}) {
+        files_.Write("flagged.txt", "old\n");
+        const std::string flagged = files_.Path("flagged.txt");
+        if (RunProcess("/usr/bin/chattr", {flag.chattr, flagged}, "", streams_).status != 0) {
+            GTEST_SKIP() << "the file system of " << flagged << " has no flags";
+        }
+        outcome = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", flagged}, "ab\n", streams_);
+        (void)RunProcess("/usr/bin/chattr", {"-ia", flagged}, "", streams_);
+        EXPECT_EQ(outcome.status, 1) << flag.chattr;
+        EXPECT_EQ(outcome.error,
+                  "morvelin-cli: cannot replace '" + flagged + "': " + flag.why + "\n");
+        EXPECT_EQ(files_.Read("flagged.txt"), "old\n");
+    }
+    EXPECT_EQ(Leftovers({"sticky", "flagged.txt"}), std::set<std::string>{});
 }
 
 // A file that may be written in a directory that takes no new file: the message says that it is
