@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/byte_stream.h"
@@ -35,7 +36,13 @@ namespace cli {
 // a Windows console (CON) is written as text, as standard output on a console is.
 //
 // A directory, or a file its user may not write (as the shell's `>` refuses it), fails in
-// Open(), before any input is read.
+// Open(), before any input is read; so does a file its user may write but the system will not
+// let be replaced (another user's in a directory with the sticky bit, one that may not be
+// removed, one with chattr's flags against change), with the reason.
+// What a message says to do about a file its user may write but not replace.
+inline constexpr std::string_view kWriteInPlaceInstead =
+    "write it in place with the shell's '>', or copy the output over it";
+
 class OutputFile : public core::ByteSink {
 public:
     [[nodiscard]] static std::unique_ptr<OutputFile> Open(const std::string& name);

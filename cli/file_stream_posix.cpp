@@ -344,8 +344,8 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
         }
         if (OnlyItsOwnerMayReplace(target.path)) {
             throw IoError("cannot replace " + Quoted(name) +
-                          ": in a directory with the sticky bit only its owner may replace it; "
-                          "write it in place with the shell's '>', or copy the output over it");
+                          ": in a directory with the sticky bit only its owner may replace it; " +
+                          std::string(kWriteInPlaceInstead));
         }
     }
     return std::make_unique<ReplacingOutput>(SystemFileSystem(), name, target.path,

@@ -221,6 +221,20 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
     // Through a symbolic link, the file it leads to is replaced and the link stays.
     const std::wstring target = FinalPath(handle);
     CloseHandle(handle);
+    // ReplaceFileW takes the file's name away, which a user may be let write the file but not
+    // do: refused before any input is read. (A program that holds the file open without letting
+    // others remove it, refusing for a moment, is waited for when the file is replaced.)
+    const HANDLE removable =
+        CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (removable == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        throw IoError("cannot replace " + Quoted(name) +
+                      ": its user may write it but not remove it; " +
+                      std::string(kWriteInPlaceInstead));
+    }
+    if (removable != INVALID_HANDLE_VALUE) {
+        CloseHandle(removable);
+    }
     return std::make_unique<ReplacingOutput>(SystemFileSystem(), name,
                                              target.empty() ? name : ShownPath(target), true);
 }

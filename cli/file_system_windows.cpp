@@ -168,9 +168,12 @@ public:
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
             return call == Call::Create ? Effect::NameTaken : Effect::Unchanged;
+        // A program that holds a file open for a moment, such as a virus scanner; access denied
+        // is a lasting refusal, not tried again.
         case ERROR_SHARING_VIOLATION:
-        case ERROR_ACCESS_DENIED:
             return call == Call::Create ? Effect::Unchanged : Effect::Busy;
+        case ERROR_ACCESS_DENIED:
+            return Effect::Unchanged;
         case ERROR_FILE_NOT_FOUND:
             return call == Call::Replace ? Effect::TargetMissing : Effect::Unchanged;
         case ERROR_UNABLE_TO_REMOVE_REPLACED:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/directory_names.h"
+#include "cli/output/temporary_name.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -13,13 +14,6 @@ namespace {
 
 using Call = FileSystem::Call;
 using Effect = FileSystem::Effect;
-
-#ifdef _WIN32
-// So that Windows shows it for what it is, should a crash leave it.
-constexpr std::string_view kTemporaryExtension = ".tmp";
-#else
-constexpr std::string_view kTemporaryExtension;
-#endif
 
 // A busy file is tried this many times in all: pauses of 50 to 800 ms, 1.55 s together.
 constexpr int kAttempts = 6;
@@ -47,19 +41,18 @@ ReplacingOutput::ReplacingOutput(std::unique_ptr<FileSystem> system, const std::
       firstPause_(firstPause)
 {
     const std::string prefix = DirectoryPrefix(target_);
-    // Short, so that a name as long as the system allows still has a temporary one beside it.
+    const std::string targetName = target_.substr(prefix.size());
     std::mt19937_64 random(
         std::random_device{}() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     FileSystem::Error error = 0;
     for (int attempt = 0; attempt < 100 && !pending_; ++attempt) {
         constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
-        std::string suffix;
-        for (int i = 0; i < 6; ++i) {
-            suffix += kLetters[static_cast<std::size_t>(random() % kLetters.size())];
+        std::string letters;
+        for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+            letters += kLetters[static_cast<std::size_t>(random() % kLetters.size())];
         }
-        temporary_ = prefix;
-        temporary_.append(".morvelin-").append(suffix).append(kTemporaryExtension);
+        temporary_ = prefix + TemporaryNameFor(targetName, letters);
         {
             const InterruptsHeld held(*system_);
             error = system_->Create(temporary_);

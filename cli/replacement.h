@@ -12,8 +12,8 @@ namespace cli {
 
 // A regular file replaced whole by -o, the same steps on every system over its FileSystem.
 //
-// The output goes to a new file with a short name (".morvelin-XXXXXX") beside the target,
-// readable by its owner alone while it is written. Commit() gives it what of the target must be
+// The output goes to a new file beside the target, named as cli/output/temporary_name.h tells
+// ("list.txt.morvelin-x1y2z3.tmp"), readable by its owner alone while it is written. Commit() gives it what of the target must be
 // kept, puts it on the disk, and puts it in the target's place, after which the directory is
 // put on the disk too. Whatever fails, the target holds its old content whole or its new content
 // whole, or the message names the file that holds the new content:

@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/system_error.h"
@@ -12,6 +14,7 @@
 #include "cli/directory_names.h"
 #include "cli/file_stream.h"
 #include "cli/long_path.h"
+#include "cli/output/temporary_name.h"
 #include "cli/shown_text.h"
 
 namespace cli {
@@ -32,58 +35,105 @@ namespace {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// `*` and `?` alone. A `*` takes as little as it can; when what follows it fails to match, the
-// latest `*` takes one character more and matching goes on from there, which finds a match if
-// there is one without going back to any earlier `*`.
-[[nodiscard]] bool MatchesStarsAndMarks(std::wstring_view pattern, std::wstring_view name)
+// A pattern as Windows reads it for `dir`: each `?` may match nothing where the name has a dot
+// or has ended; a `*` before a dot never takes in the name's last dot; and a dot before `?`, `*`
+// or the pattern's end may also match the end of a name without an extension.
+enum class Token { Literal, Star, StarBeforeDot, Question, Dot };
+
+struct Element {
+    Token token;
+    std::wstring_view literal;
+};
+
+[[nodiscard]] std::vector<Element> Elements(std::wstring_view pattern)
 {
-    constexpr std::size_t kNone = std::wstring_view::npos;
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t afterStar = kNone;
-    std::size_t starTakesUpTo = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == L'*') {
-            afterStar = ++p;
-            starTakesUpTo = n;
+    std::vector<Element> elements;
+    for (std::size_t at = 0; at < pattern.size();) {
+        const wchar_t c = pattern[at];
+        const wchar_t next = at + 1 < pattern.size() ? pattern[at + 1] : L'\0';
+        if (c == L'?') {
+            elements.push_back({Token::Question, {}});
+        } else if (c == L'*') {
+            elements.push_back({next == L'.' ? Token::StarBeforeDot : Token::Star, {}});
+        } else if (c == L'.' && (next == L'?' || next == L'*' || next == L'\0')) {
+            elements.push_back({Token::Dot, {}});
+        } else {
+            const std::size_t length = CharacterLength(pattern, at);
+            elements.push_back({Token::Literal, pattern.substr(at, length)});
+            at += length;
             continue;
         }
-        const std::size_t length = CharacterLength(name, n);
-        if (p < pattern.size() && pattern[p] == L'?') {
-            ++p;
-            n += length;
-            continue;
-        }
-        const std::size_t patternLength = p < pattern.size() ? CharacterLength(pattern, p) : 0;
-        if (patternLength != 0 &&
-            SameIgnoringCase(pattern.substr(p, patternLength), name.substr(n, length))) {
-            p += patternLength;
-            n += length;
-            continue;
-        }
-        if (afterStar == kNone) {
-            return false;
-        }
-        starTakesUpTo += CharacterLength(name, starTakesUpTo);
-        n = starTakesUpTo;
-        p = afterStar;
+        ++at;
     }
-    while (p < pattern.size() && pattern[p] == L'*') {
-        ++p;
-    }
-    return p == pattern.size();
+    return elements;
 }
+
+// Whether elements[e...] match name[n...], remembered in `known_` ('1' no, '2' yes): each
+// `*` may take any run of characters, and trying every run would take time that grows with the
+// power of their number.
+class Matcher {
+public:
+    Matcher(std::vector<Element> elements, std::wstring_view name)
+        : elements_(std::move(elements)),
+          name_(name),
+          lastDot_(name.rfind(L'.')),
+          known_((elements_.size() + 1) * (name.size() + 1), '\0')
+    {
+    }
+
+    [[nodiscard]] bool Matches(std::size_t e, std::size_t n)
+    {
+        char& known = known_[e * (name_.size() + 1) + n];
+        if (known == '\0') {
+            known = Decide(e, n) ? '2' : '1';
+        }
+        return known == '2';
+    }
+
+private:
+    [[nodiscard]] bool Decide(std::size_t e, std::size_t n)
+    {
+        const bool atEnd = n == name_.size();
+        if (e == elements_.size()) {
+            return atEnd;
+        }
+        const std::size_t length = atEnd ? 0 : CharacterLength(name_, n);
+        switch (elements_[e].token) {
+        case Token::Literal:
+            return !atEnd && SameIgnoringCase(elements_[e].literal, name_.substr(n, length)) &&
+                   Matches(e + 1, n + length);
+        case Token::Star:
+            return Matches(e + 1, n) || (!atEnd && Matches(e, n + length));
+        case Token::StarBeforeDot:
+            return Matches(e + 1, n) || (!atEnd && n != lastDot_ && Matches(e, n + length));
+        case Token::Question:
+            if (atEnd || name_[n] == L'.') {
+                std::size_t after = e;
+                while (after < elements_.size() && elements_[after].token == Token::Question) {
+                    ++after;
+                }
+                return Matches(after, n);
+            }
+            return Matches(e + 1, n + length);
+        case Token::Dot:
+            return atEnd ? Matches(e + 1, n) : name_[n] == L'.' && Matches(e + 1, n + 1);
+        }
+        return false;
+    }
+
+    std::vector<Element> elements_;
+    std::wstring_view name_;
+    std::size_t lastDot_;
+    // A string rather than a vector of char: never without storage, which GCC cannot tell of a
+    // vector when it inlines this.
+    std::string known_;
+};
 
 }  // namespace
 
 bool MatchesWildcard(std::wstring_view pattern, std::wstring_view name)
 {
-    if (MatchesStarsAndMarks(pattern, name)) {
-        return true;
-    }
-    constexpr std::wstring_view kAnyExtension = L".*";
-    return pattern.ends_with(kAnyExtension) &&
-           MatchesStarsAndMarks(pattern.substr(0, pattern.size() - kAnyExtension.size()), name);
+    return Matcher(Elements(pattern), name).Matches(0, 0);
 }
 
 bool ListedBefore(const std::wstring& a, const std::wstring& b)
@@ -114,14 +164,16 @@ std::vector<std::string> ExpandFileArgument(const std::string& argument)
         }
     }
     // Hidden and system files (desktop.ini, Thumbs.db) are left out, as dir and Explorer leave
-    // them out; named without a wildcard, they are read.
+    // them out, and so are the files -o writes, which one that was ended may have left; named
+    // without a wildcard, they are read.
     constexpr DWORD kLeftOut =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     std::vector<std::wstring> names;
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if ((found.dwFileAttributes & kLeftOut) == 0 &&
-                MatchesWildcard(namePattern, found.cFileName)) {
+                MatchesWildcard(namePattern, found.cFileName) &&
+                !IsTemporaryName(base::ToUtf8(found.cFileName))) {
                 names.emplace_back(found.cFileName);
             }
         } while (FindNextFileW(search, &found));

@@ -255,6 +255,28 @@ TEST_P(EndToEndInterruptTest, RemovesTemporaryFile)
 }
 
 #ifndef _WIN32
+// SIGKILL, which no program sees coming, leaves the new file as it was when the program ended:
+// beside the target, named for it and for what it is, where a listing shows it.
+TEST_F(EndToEndFilesTest, KilledWhileWritingLeavesANamedFile)
+{
+    files_.Write("list.txt", "old\n");
+    RunningProcess program(kProgram, {"-p", "2", "-i", "|", "-o", files_.Path("list.txt")},
+                           streams_);
+    const std::string chunk(1 << 20, 'a');
+    for (int i = 0; i < 50 && files_.Names().size() < 2; ++i) {
+        program.WriteInput(chunk + "\n");
+    }
+    program.Stop(SIGKILL);
+    EXPECT_EQ(program.Wait(), 128 + SIGKILL);
+    const std::set<std::string> left = Leftovers({"list.txt"});
+    ASSERT_EQ(left.size(), 1u);
+    const std::string name = *left.begin();
+    EXPECT_TRUE(name.starts_with("list.txt.morvelin-") && name.ends_with(".tmp") &&
+                name.size() == std::string("list.txt.morvelin-x1y2z3.tmp").size())
+        << name;
+    EXPECT_EQ(files_.Read("list.txt"), "old\n");
+}
+
 // Every signal whose default action ends the program, as a terminal, another program, a timer
 // or a limit sends it.
 INSTANTIATE_TEST_SUITE_P(Signals, EndToEndInterruptTest,
@@ -316,7 +338,8 @@ TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
     const ProcessOutcome one = RunProcess(
         kProgram, {"-p", "1", "-i", "> ", dir + "?.txt", "-i", "* ", dir + "c?.tx?"}, "", streams);
     EXPECT_EQ(one.status, 0) << one.error;
-    EXPECT_EQ(one.output, "* c\n* a\n* b\n* cc\n");
+    // c?.tx? takes c.txt too: a ? before a dot may stand for nothing.
+    EXPECT_EQ(one.output, "* c\n* a\n* b\n* c\n* cc\n");
     const ProcessOutcome none =
         RunProcess(kProgram, {"-p", "1", "-i", "*", dir + "*.csv", dir + "c.txt"}, "", streams);
     EXPECT_EQ(none.status, 1);
@@ -363,6 +386,8 @@ TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
         {{dir + "*.*"}, all},
         {{dir + "readme.*", dir + "FILE?.TXT", dir + "сПИСОК.*"},
          "README\nfile2.txt\nСписок.txt\n"},
+        // Names without an extension; ? standing for nothing at the end and before a dot.
+        {{dir + "*.", dir + "readme?", dir + "file??.txt"}, "README\nREADME\nfile2.txt\nfile10.txt\n"},
         {{dir + "desktop.ini", dir + "Thumbs.db"}, "desktop.ini\nThumbs.db\n"},
     };
     for (const auto& [patterns, expected] : rows) {
@@ -374,22 +399,31 @@ TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
     }
 }
 
-// -o makes its temporary file in the folder the patterns name: no pattern takes it in.
+// -o makes its temporary file in the folder the patterns name: no pattern takes it in, nor one
+// that a run that was ended left behind; named, that one is read.
 TEST(EndToEndWildcardTest, PatternsNeverTakeInTheTemporaryFile)
 {
     const TempDir streams;
     const TempDir files;
     files.Write("a.txt", "a\n");
     files.Write("b.dat", "b\n");
+    const std::string leftover = "a.txt.morvelin-x1y2z3.tmp";
+    files.Write(leftover, "left\n");
     const std::string dir = files.Path("");
     for (const char* pattern : {"*.*", "*"}) {
         const ProcessOutcome outcome = RunProcess(
             kProgram, {"-p", "1", "-i", "X", dir + pattern, "-o", dir + "all.txt"}, "", streams);
         EXPECT_EQ(outcome.status, 0) << pattern << ": " << outcome.error;
         EXPECT_EQ(files.Read("all.txt"), "Xa\nXb\n") << pattern;
-        EXPECT_EQ(files.Names(), (std::set<std::string>{"a.txt", "all.txt", "b.dat"})) << pattern;
+        EXPECT_EQ(files.Names(), (std::set<std::string>{"a.txt", "all.txt", "b.dat", leftover}))
+            << pattern;
         std::filesystem::remove(std::filesystem::u8path(files.Path("all.txt")));
     }
+    const ProcessOutcome named =
+        RunProcess(kProgram, {"-p", "1", "-i", "X", dir + "*.tmp", dir + leftover}, "", streams);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.output, "Xleft\n");
+    EXPECT_EQ(named.error, "morvelin-cli: no file matches '" + dir + "*.tmp'\n");
 }
 
 #else

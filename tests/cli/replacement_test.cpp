@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/file_system.h"
+#include "cli/output/temporary_name.h"
 #include "cli/replacement.h"
 #include "cli/shown_text.h"
 #include "tests/cli/temp_dir.h"
@@ -242,7 +243,8 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
     if (row.newFileLeft) {
         ASSERT_EQ(left.size(), 1u);
         newFile = *left.begin();
-        EXPECT_TRUE(newFile.starts_with(".morvelin-")) << newFile;
+        EXPECT_TRUE(newFile.starts_with("out.txt.morvelin-") && newFile.ends_with(".tmp"))
+            << newFile;
         EXPECT_EQ(dir.Read(newFile), "new\n");
     } else {
         EXPECT_EQ(left, std::set<std::string>{});
@@ -309,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReplacementOutcomeTest, testing::Values(
     OutcomeRow{"ReplaceSharingViolationPasses",
                {{Step::Replace, kSharingViolation, Effect::Busy, 2}},
                true, false, "new\n", false, ""},
-    OutcomeRow{"ReplaceAccessDeniedStays", {{Step::Replace, kAccessDenied, Effect::Busy}},
+    // Lasting: not tried again, though the next time would do.
+    OutcomeRow{"ReplaceAccessDenied", {{Step::Replace, kAccessDenied, Effect::Unchanged, 1}},
                true, false, "old\n", false, kNotReplaced},
     OutcomeRow{"ReplaceInvalidParameter",
                {{Step::Replace, kInvalidParameter, Effect::Unchanged}},
@@ -317,8 +320,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReplacementOutcomeTest, testing::Values(
     OutcomeRow{"ReplaceUnrecognisedError", {{Step::Replace, kIoDevice, Effect::Unknown}},
                true, false, "old\n", true, kNewFileNamed},
     // A target that did not exist: the new file is moved to its name.
-    OutcomeRow{"MoveAccessDeniedPasses", {{Step::Move, kAccessDenied, Effect::Busy, 1}},
+    OutcomeRow{"MoveSharingViolationPasses", {{Step::Move, kSharingViolation, Effect::Busy, 1}},
                false, false, "new\n", false, ""},
+    OutcomeRow{"MoveAccessDenied", {{Step::Move, kAccessDenied, Effect::Unchanged, 1}},
+               false, false, std::nullopt, false, kNotReplaced},
     OutcomeRow{"MoveSharingViolationStays", {{Step::Move, kSharingViolation, Effect::Busy}},
                false, false, std::nullopt, false, kNotReplaced},
     OutcomeRow{"MoveUnrecognisedError", {{Step::Move, kIoDevice, Effect::Unknown}},
@@ -328,6 +333,58 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReplacementOutcomeTest, testing::Values(
                "cannot replace {name}: interrupted"}),
     RowName());
 // clang-format on
+
+struct TemporaryNameRow {
+    const char* name;
+    std::string target;
+    std::string temporary;
+};
+
+void PrintTo(const TemporaryNameRow& row, std::ostream* out) { *out << row.name; }
+
+class TemporaryNameTest : public testing::TestWithParam<TemporaryNameRow> {};
+
+// Named for the target, and within the 255 bytes of a file name, cut at a character.
+TEST_P(TemporaryNameTest, SaysWhatItIs)
+{
+    const TemporaryNameRow& row = GetParam();
+    const std::string made = TemporaryNameFor(row.target, "x1y2z3");
+    EXPECT_EQ(made, row.temporary);
+    EXPECT_LE(made.size(), 255u);
+    EXPECT_TRUE(IsTemporaryName(made));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Targets, TemporaryNameTest, testing::Values(
+    TemporaryNameRow{"Plain", "list.txt", "list.txt.morvelin-x1y2z3.tmp"},
+    TemporaryNameRow{"Longest", std::string(255, 'a'),
+                     std::string(235, 'a') + ".morvelin-x1y2z3.tmp"},
+    // 118 letters of two bytes: the 118th would end past byte 235.
+    TemporaryNameRow{"CutAtACharacter", [] {
+                         std::string name;
+                         for (int i = 0; i < 118; ++i) {
+                             name += "ж";
+                         }
+                         return name;
+                     }(),
+                     [] {
+                         std::string name;
+                         for (int i = 0; i < 117; ++i) {
+                             name += "ж";
+                         }
+                         return name + ".morvelin-x1y2z3.tmp";
+                     }()}),
+    RowName());
+// clang-format on
+
+TEST(TemporaryNameTest, OthersAreNotTaken)
+{
+    for (const char* name : {"list.txt", "list.txt.tmp", "list.morvelin-x1y2z.tmp",
+                             "list.morvelin-X1Y2Z3.tmp", "list.morvelin-x1y2z3.txt",
+                             "list.morvelin-x1y2z3.tmp.txt", ".morvelin-x1y2z3"}) {
+        EXPECT_FALSE(IsTemporaryName(name)) << name;
+    }
+}
 
 }  // namespace
 
