@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "cli/byte_stream.h"
+#include "core/byte_stream.h"
 
 namespace cli {
 
@@ -27,7 +27,7 @@ enum ExitStatus : int {
 };
 
 // Runs the program with `arguments` (UTF-8, the program's name left out) and returns its exit
-// status. Named files are opened through cli/file_stream.h.
+// status. Named files are opened through cli/input/input_file.h and cli/output/output_file.h.
 [[nodiscard]] int RunProgram(std::span<const std::string> arguments,
                              const StandardStreams& streams);
 

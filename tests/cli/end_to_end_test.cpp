@@ -387,7 +387,8 @@ TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
         {{dir + "readme.*", dir + "FILE?.TXT", dir + "сПИСОК.*"},
          "README\nfile2.txt\nСписок.txt\n"},
         // Names without an extension; ? standing for nothing at the end and before a dot.
-        {{dir + "*.", dir + "readme?", dir + "file??.txt"}, "README\nREADME\nfile2.txt\nfile10.txt\n"},
+        {{dir + "*.", dir + "readme?", dir + "file??.txt"},
+         "README\nREADME\nfile2.txt\nfile10.txt\n"},
         {{dir + "desktop.ini", dir + "Thumbs.db"}, "desktop.ini\nThumbs.db\n"},
     };
     for (const auto& [patterns, expected] : rows) {
@@ -513,8 +514,12 @@ TEST_F(EndToEndFilesTest, DescriptorNamesWriteThroughTheDescriptor)
         // The descriptor the name stands for, which the redirection opens.
         const char* descriptor;
     };
-    const Name names[] = {{"-", "1"},           {"/dev/stdout", "1"},   {"/dev/fd/1", "1"},
-                          {"/proc/self/fd/1", "1"}, {"/proc/$$/fd/1", "1"}, {"/dev/fd/3", "3"}};
+    const Name names[] = {{"-", "1"},
+                          {"/dev/stdout", "1"},
+                          {"/dev/fd/1", "1"},
+                          {"/proc/self/fd/1", "1"},
+                          {"/proc/$$/fd/1", "1"},
+                          {"/dev/fd/3", "3"}};
     struct Redirection {
         const char* op;
         // out.txt afterwards, when it held "0123456789\n" and the program wrote "a|b\n"; and
@@ -534,19 +539,20 @@ TEST_F(EndToEndFilesTest, DescriptorNamesWriteThroughTheDescriptor)
             const std::string command = std::string(R"(exec "$0" -p 2 -i '|' -o )") + name.option +
                                         R"( "$1" )" + name.descriptor + redirection.op + R"( "$2")";
             files_.Write("out.txt", "0123456789\n");
-            const ProcessOutcome written = RunProcess(
-                "/bin/bash", {"-c", command, kProgram, files_.Path("in.txt"), files_.Path("out.txt")},
-                "", streams_);
+            const ProcessOutcome written =
+                RunProcess("/bin/bash",
+                           {"-c", command, kProgram, files_.Path("in.txt"), files_.Path("out.txt")},
+                           "", streams_);
             EXPECT_EQ(written.status, 0) << command << ": " << written.error;
             EXPECT_EQ(files_.Read("out.txt"), redirection.file) << command;
 
             // The output's own file as an input: refused, the other input written.
             files_.Write("out.txt", "0123456789\n");
-            const ProcessOutcome fed = RunProcess(
-                "/bin/bash",
-                {"-c", command + R"( "$3")", kProgram, files_.Path("out.txt"),
-                 files_.Path("out.txt"), files_.Path("other.txt")},
-                "", streams_);
+            const ProcessOutcome fed =
+                RunProcess("/bin/bash",
+                           {"-c", command + R"( "$3")", kProgram, files_.Path("out.txt"),
+                            files_.Path("out.txt"), files_.Path("other.txt")},
+                           "", streams_);
             EXPECT_EQ(fed.status, redirection.fedStatus) << command;
             EXPECT_EQ(files_.Read("out.txt"), redirection.fedFile) << command;
             if (redirection.fedStatus != 0) {
@@ -559,8 +565,8 @@ TEST_F(EndToEndFilesTest, DescriptorNamesWriteThroughTheDescriptor)
     EXPECT_EQ(Leftovers({"in.txt", "other.txt", "out.txt"}), std::set<std::string>{});
 
     // A descriptor that is not open, before any input is read.
-    const ProcessOutcome closed = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", "/dev/fd/5"},
-                                             "ab\n", streams_);
+    const ProcessOutcome closed =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", "/dev/fd/5"}, "ab\n", streams_);
     EXPECT_EQ(closed.status, 1);
     EXPECT_EQ(closed.error, "morvelin-cli: cannot write '/dev/fd/5': Bad file descriptor\n");
 }
@@ -723,14 +729,14 @@ TEST_P(EndToEndPermissionsTest, AsTheShellGivesThem)
     const unsigned runnerGroup = runner.group.value_or(::getegid());
     ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
     const std::string program = ProgramForAnyone(streams_);
-    const auto shell = [&](const std::string& script, const char* directory,
-                           const ChildOptions& as, std::string_view input = "") {
+    const auto shell = [&](const std::string& script, const char* directory, const ChildOptions& as,
+                           std::string_view input = "") {
         return RunProcess("/bin/sh", {"-c", script, program, files_.Path(directory)}, input,
                           streams_, as);
     };
     for (const char* directory : {"shell", "program"}) {
-        ProcessOutcome made =
-            shell(std::string(R"(mkdir "$1" && cd "$1" && )") + row.asRunner + " :", directory, runner);
+        ProcessOutcome made = shell(
+            std::string(R"(mkdir "$1" && cd "$1" && )") + row.asRunner + " :", directory, runner);
         ASSERT_EQ(made.status, 0) << made.error;
         made = shell(std::string(R"(cd "$1" && )") + row.asRoot + " :", directory, {});
         ASSERT_EQ(made.status, 0) << made.error;
@@ -932,9 +938,9 @@ TEST_F(EndToEndFilesTest, ReplacementTheSystemRefusesSaysWhy)
     const std::string other = files_.Path("sticky/other.txt");
     ASSERT_EQ(::chown(other.c_str(), 3000, 3000), 0);
     ASSERT_EQ(::chmod(other.c_str(), 0666), 0);
-    ProcessOutcome outcome = RunProcess(
-        program, {"-p", "2", "-i", "|", "-o", other, files_.Path("missing.txt")}, "", streams_,
-        {{}, kUser});
+    ProcessOutcome outcome =
+        RunProcess(program, {"-p", "2", "-i", "|", "-o", other, files_.Path("missing.txt")}, "",
+                   streams_, {{}, kUser});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.error,
               "morvelin-cli: cannot replace '" + other +
@@ -947,8 +953,9 @@ TEST_F(EndToEndFilesTest, ReplacementTheSystemRefusesSaysWhy)
         const char* why;
     };
     for (const Flag& flag :
-         {Flag{"+i", "it is immutable (chattr +i): nothing may change it until the flag is taken "
-                     "off"},
+         {Flag{"+i",
+               "it is immutable (chattr +i): nothing may change it until the flag is taken "
+               "off"},
           Flag{"+a", "it is append-only (chattr +a): only the shell's '>>' may add to it"}}) {
         files_.Write("flagged.txt", "old\n");
         const std::string flagged = files_.Path("flagged.txt");
@@ -1038,8 +1045,8 @@ TEST_F(EndToEndFilesTest, SignalDuringTheReplacement)
     const std::string out = files_.Path("out.txt");
     for (const Row& row : rows) {
         files_.Write("out.txt", "old\n");
-        const std::string inject = std::string("inject=") + row.call + ":signal=" +
-                                   sigabbrev_np(row.signal);
+        const std::string inject =
+            std::string("inject=") + row.call + ":signal=" + sigabbrev_np(row.signal);
         const ProcessOutcome outcome = RunProcess(
             "/usr/bin/env",
             {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-qqq", "-o", "/dev/null", "-e",

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/byte_stream.h"
+#include "cli/io_error.h"
 #include "cli/program.h"
 #include "tests/cli/temp_dir.h"
 #include "tests/string_streams.h"

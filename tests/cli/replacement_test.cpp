@@ -11,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/file_system.h"
+#include "cli/io_error.h"
+#include "cli/output/replacement.h"
+#include "cli/output/replacement_steps.h"
 #include "cli/output/temporary_name.h"
-#include "cli/replacement.h"
 #include "cli/shown_text.h"
 #include "tests/cli/temp_dir.h"
 #include "tests/table_rows.h"
@@ -35,9 +36,9 @@ using tests::TempDir;
 
 namespace {
 
-using Call = FileSystem::Call;
-using Effect = FileSystem::Effect;
-using Error = FileSystem::Error;
+using Call = ReplacementSteps::Call;
+using Effect = ReplacementSteps::Effect;
+using Error = ReplacementSteps::Error;
 
 // The Win32 error codes, by the names Microsoft gives them.
 constexpr Error kFileNotFound = 2;
@@ -89,10 +90,10 @@ constexpr std::string_view kRenamedAway = ".replaced";
 #endif
 }
 
-class FaultyFileSystem : public FileSystem {
+class FaultySteps : public ReplacementSteps {
 public:
-    FaultyFileSystem(std::vector<Fault> faults, bool interrupted)
-        : real_(SystemFileSystem()), faults_(std::move(faults)), interrupted_(interrupted)
+    FaultySteps(std::vector<Fault> faults, bool interrupted)
+        : real_(SystemReplacementSteps()), faults_(std::move(faults)), interrupted_(interrupted)
     {
     }
 
@@ -169,7 +170,7 @@ private:
         return 0;
     }
 
-    std::unique_ptr<FileSystem> real_;
+    std::unique_ptr<ReplacementSteps> real_;
     std::vector<Fault> faults_;
     bool interrupted_;
     std::optional<Fault> injected_;
@@ -215,7 +216,7 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
 #ifdef _WIN32
     for (const Fault& fault : row.faults) {
         if (fault.step != Step::Write && fault.step != Step::Flush) {
-            EXPECT_EQ(SystemFileSystem()->EffectOf(CallOf(fault.step), fault.windowsError),
+            EXPECT_EQ(SystemReplacementSteps()->EffectOf(CallOf(fault.step), fault.windowsError),
                       fault.effect)
                 << "error " << fault.windowsError;
         }
@@ -228,8 +229,8 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
     }
     std::string message;
     try {
-        ReplacingOutput output(std::make_unique<FaultyFileSystem>(row.faults, row.interrupted),
-                               target, target, row.targetExists, std::chrono::milliseconds(0));
+        ReplacingOutput output(std::make_unique<FaultySteps>(row.faults, row.interrupted), target,
+                               target, row.targetExists, std::chrono::milliseconds(0));
         output.Write("new\n");
         output.Commit();
     } catch (const IoError& e) {
@@ -260,8 +261,8 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
     expected = Filled(expected, "{directory}", Quoted(target.substr(0, target.size() - 8)));
     expected = Filled(expected, "{new file}", Quoted(dir.Path(newFile)));
     if (!row.faults.empty()) {
-        expected =
-            Filled(expected, "{error}", SystemFileSystem()->Describe(Injected(row.faults.back())));
+        expected = Filled(expected, "{error}",
+                          SystemReplacementSteps()->Describe(Injected(row.faults.back())));
     }
     EXPECT_EQ(message, expected);
 }
@@ -379,9 +380,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, TemporaryNameTest, testing::Values(
 
 TEST(TemporaryNameTest, OthersAreNotTaken)
 {
-    for (const char* name : {"list.txt", "list.txt.tmp", "list.morvelin-x1y2z.tmp",
-                             "list.morvelin-X1Y2Z3.tmp", "list.morvelin-x1y2z3.txt",
-                             "list.morvelin-x1y2z3.tmp.txt", ".morvelin-x1y2z3"}) {
+    for (const char* name :
+         {"list.txt", "list.txt.tmp", "list.morvelin-x1y2z.tmp", "list.morvelin-X1Y2Z3.tmp",
+          "list.morvelin-x1y2z3.txt", "list.morvelin-x1y2z3.tmp.txt", ".morvelin-x1y2z3"}) {
         EXPECT_FALSE(IsTemporaryName(name)) << name;
     }
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/wildcards_windows.h"
+#include "cli/input/wildcards.h"
 #include "tests/table_rows.h"
 
 namespace cli {

@@ -1,4 +1,4 @@
-#include "cli/file_stream.h"
+#include "cli/output/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,96 +10,23 @@
 #include <sys/vfs.h>
 #endif
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "cli/directory_names.h"
-#include "cli/file_system.h"
+#include "cli/io_error.h"
+#include "cli/output/replacement.h"
+#include "cli/output/replacement_steps.h"
 #include "cli/posix/capabilities.h"
-#include "cli/posix_io.h"
-#include "cli/replacement.h"
+#include "cli/posix/io.h"
 #include "cli/shown_text.h"
+#include "cli/system_streams.h"
 
 namespace cli {
 
 namespace {
-
-[[nodiscard]] std::string Failure(std::string_view action, std::string_view what, int error)
-{
-    return std::string(action) + " " + std::string(what) + ": " + std::strerror(error);
-}
-
-void WriteAll(int fd, std::string_view bytes, std::string_view what)
-{
-    if (const int error = WriteFully(fd, bytes)) {
-        throw IoError(Failure("cannot write", what, error));
-    }
-}
-
-// Which standard descriptors were closed when the program started (see GuardStandardStreams).
-std::array<bool, 3> g_closedAtStart = {false, false, false};
-
-class FdSource : public core::ByteSource {
-public:
-    FdSource(int fd, std::string what, bool owned) : fd_(fd), what_(std::move(what)), owned_(owned)
-    {
-    }
-    FdSource(const FdSource&) = delete;
-    FdSource& operator=(const FdSource&) = delete;
-    ~FdSource() override
-    {
-        if (owned_) {
-            ::close(fd_);
-        }
-    }
-
-    [[nodiscard]] int Descriptor() const noexcept { return fd_; }
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        if (fd_ <= STDERR_FILENO && g_closedAtStart[static_cast<std::size_t>(fd_)]) {
-            throw IoError(Failure("cannot read", what_, EBADF));
-        }
-        while (true) {
-            const ssize_t read = ::read(fd_, buffer.data(), buffer.size());
-            if (read >= 0) {
-                return static_cast<std::size_t>(read);
-            }
-            if (errno != EINTR) {
-                throw IoError(Failure("cannot read", what_, errno));
-            }
-        }
-    }
-
-private:
-    int fd_;
-    std::string what_;
-    bool owned_;
-};
-
-class FdSink : public core::ByteSink {
-public:
-    FdSink(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
-
-    [[nodiscard]] int Descriptor() const noexcept { return fd_; }
-
-    void Write(std::string_view bytes) override
-    {
-        if (fd_ <= STDERR_FILENO && g_closedAtStart[static_cast<std::size_t>(fd_)]) {
-            throw IoError(Failure("cannot write", what_, EBADF));
-        }
-        WriteAll(fd_, bytes, what_);
-    }
-
-private:
-    int fd_;
-    std::string what_;
-};
 
 // Whether `path` is in a directory of procfs: the links there (/proc/self/fd/N, which /dev/stdout
 // and /dev/fd/N lead to, and those of other processes) name what a descriptor is open on, and
@@ -197,8 +124,7 @@ struct Target {
 // appending or not, from where it stands, never truncated anew.
 [[nodiscard]] int DuplicateForWriting(int fd, const std::string& name)
 {
-    const bool closed = fd <= STDERR_FILENO && g_closedAtStart[static_cast<std::size_t>(fd)];
-    const int flags = closed ? -1 : ::fcntl(fd, F_GETFL);
+    const int flags = ClosedAtStart(fd) ? -1 : ::fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) {
         throw IoError(Failure("cannot write", Quoted(name), EBADF));
     }
@@ -211,7 +137,8 @@ struct Target {
 
 // Why the file at `path` cannot be replaced for a flag of chattr, if one keeps it from change;
 // read where the file may be read.
-[[nodiscard]] std::optional<std::string> FlagKeepingFromChange([[maybe_unused]] const std::string& path)
+[[nodiscard]] std::optional<std::string> FlagKeepingFromChange(
+    [[maybe_unused]] const std::string& path)
 {
 #ifdef __linux__
     const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -240,78 +167,11 @@ struct Target {
     const uid_t user = ::geteuid();
     return ::stat(path.c_str(), &file) == 0 &&
            ::stat(DirectoryNamed(DirectoryPrefix(path)).c_str(), &directory) == 0 &&
-           (directory.st_mode & S_ISVTX) != 0 && file.st_uid != user &&
-           directory.st_uid != user && !HasCapability(Capability::ActAsAnyOwner);
+           (directory.st_mode & S_ISVTX) != 0 && file.st_uid != user && directory.st_uid != user &&
+           !HasCapability(Capability::ActAsAnyOwner);
 }
-
-// Written straight through: a device, a FIFO, a pipe or socket named through a descriptor.
-class StreamOutput : public OutputFile {
-public:
-    StreamOutput(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
-    StreamOutput(const StreamOutput&) = delete;
-    StreamOutput& operator=(const StreamOutput&) = delete;
-    ~StreamOutput() override
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-
-    [[nodiscard]] int Descriptor() const noexcept { return fd_; }
-
-    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, what_); }
-    [[nodiscard]] bool WritesThrough() const noexcept override { return true; }
-    void Commit() override
-    {
-        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
-            throw IoError(Failure("cannot write", what_, errno));
-        }
-    }
-
-private:
-    int fd_;
-    std::string what_;
-};
 
 }  // namespace
-
-std::unique_ptr<core::ByteSource> OpenInputFile(const std::string& name)
-{
-    const int fd = OpenRetrying(name.c_str(), O_RDONLY);
-    if (fd < 0) {
-        throw IoError(Failure("cannot open", Quoted(name), errno));
-    }
-    // A directory opens, and only its first read would fail.
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        throw IoError(Failure("cannot open", Quoted(name), EISDIR));
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return std::make_unique<FdSource>(fd, Quoted(name), true);
-}
-
-bool InputIsOutput(core::ByteSource& input, core::ByteSink& output)
-{
-    const auto* source = dynamic_cast<const FdSource*>(&input);
-    int written = -1;
-    if (const auto* sink = dynamic_cast<const FdSink*>(&output)) {
-        written = sink->Descriptor();
-    } else if (const auto* stream = dynamic_cast<const StreamOutput*>(&output)) {
-        written = stream->Descriptor();
-    }
-    struct stat in {};
-    struct stat out {};
-    if (source == nullptr || written < 0 || ::fstat(source->Descriptor(), &in) != 0 ||
-        ::fstat(written, &out) != 0) {
-        return false;
-    }
-    if (!S_ISREG(out.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) {
-        return false;
-    }
-    const off_t at = ::lseek(source->Descriptor(), 0, SEEK_CUR);
-    return at >= 0 && at < in.st_size;
-}
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
 {
@@ -322,16 +182,18 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
     if (target.kind == Target::Kind::Directory) {
         throw IoError(Failure("cannot write", Quoted(name), EISDIR));
     }
+    int through = -1;
     if (target.kind == Target::Kind::Descriptor) {
-        return std::make_unique<StreamOutput>(DuplicateForWriting(target.descriptor, name),
-                                              Quoted(name));
-    }
-    if (target.kind == Target::Kind::Other) {
-        const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
-        if (fd < 0) {
+        through = DuplicateForWriting(target.descriptor, name);
+    } else if (target.kind == Target::Kind::Other) {
+        through = OpenRetrying(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
+        if (through < 0) {
             throw IoError(Failure("cannot write", Quoted(name), errno));
         }
-        return std::make_unique<StreamOutput>(fd, Quoted(name));
+    }
+    if (through >= 0) {
+        return std::make_unique<StreamOutput>(through, Quoted(name),
+                                              std::make_unique<SystemSink>(through, Quoted(name)));
     }
     if (target.kind == Target::Kind::Regular) {
         if (const std::optional<std::string> flag = FlagKeepingFromChange(target.path)) {
@@ -348,49 +210,8 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name)
                           std::string(kWriteInPlaceInstead));
         }
     }
-    return std::make_unique<ReplacingOutput>(SystemFileSystem(), name, target.path,
+    return std::make_unique<ReplacingOutput>(SystemReplacementSteps(), name, target.path,
                                              target.kind == Target::Kind::Regular);
 }
-
-void GuardStandardStreams()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        g_closedAtStart[static_cast<std::size_t>(fd)] = true;
-        // The lowest free number, which is this one: a placeholder nothing is read from or
-        // written to, since the stream fails first.
-        const int placeholder = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (placeholder >= 0 && placeholder != fd) {
-            ::dup2(placeholder, fd);
-            ::close(placeholder);
-        }
-    }
-}
-
-core::ByteSource& StandardInput()
-{
-    static FdSource input(STDIN_FILENO, "standard input", false);
-    return input;
-}
-
-core::ByteSink& StandardOutput()
-{
-    static FdSink output(STDOUT_FILENO, "standard output");
-    return output;
-}
-
-core::ByteSink& StandardError()
-{
-    static FdSink error(STDERR_FILENO, "standard error");
-    return error;
-}
-
-bool StandardInputIsConsole() { return false; }
-
-bool StandardOutputIsConsole() { return false; }
-
-std::vector<std::string> ExpandFileArgument(const std::string& argument) { return {argument}; }
 
 }  // namespace cli

@@ -1,4 +1,4 @@
-#include "cli/wildcards_windows.h"
+#include "cli/input/wildcards.h"
 
 #include <windows.h>
 
@@ -12,7 +12,8 @@
 #include "base/system_error.h"
 #include "base/wide_text.h"
 #include "cli/directory_names.h"
-#include "cli/file_stream.h"
+#include "cli/input/input_file.h"
+#include "cli/io_error.h"
 #include "cli/long_path.h"
 #include "cli/output/temporary_name.h"
 #include "cli/shown_text.h"

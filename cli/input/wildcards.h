@@ -6,7 +6,8 @@
 namespace cli {
 
 // Wildcards in FILE arguments, which Windows shells leave to the program (ExpandFileArgument in
-// cli/file_stream.h), matched and ordered as `dir` and Explorer do.
+// cli/input/input_file.h), matched and ordered as `dir` and Explorer do: Windows only
+// (cli/windows/wildcards.cpp), where the system's own calls compare and order names.
 
 // Whether the file name `name` matches `pattern`, the last component of a FILE argument, as
 // `dir` takes it. `*` stands for any run of characters, none included, and `?` for one
