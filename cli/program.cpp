@@ -3,16 +3,20 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/error_box_text.h"
 #include "cli/command_line.h"
+#include "cli/concurrency.h"
 #include "cli/input/file_pipeline.h"
 #include "cli/input/input_file.h"
+#include "cli/input/read_ahead.h"
 #include "cli/io_error.h"
 #include "cli/output/output_file.h"
+#include "cli/output/write_behind.h"
 #include "cli/shown_text.h"
 #include "core/cp1251.h"
 #include "core/line_insertion.h"
@@ -67,6 +71,10 @@ struct Run {
     const StandardStreams& streams;
     // What is written: standard output or -o's. Written through, it may be an input's own file.
     core::ByteSink& output;
+    const Overlap& overlap;
+    // The buffers of the stage that reads ahead, where there is one.
+    std::span<char> readAhead;
+    WriteBehind& writer;
     FilePipeline& pipeline;
 };
 
@@ -108,7 +116,14 @@ struct Run {
     if (InputIsOutput(*raw, run.output)) {
         return "cannot read " + Named(name) + ": input file is output file";
     }
-    ReadFailureCatcher source(*raw);
+    // A large file is read ahead, on a thread of its own, and then its output written behind.
+    std::optional<ReadAhead> ahead;
+    if (const std::optional<std::uint64_t> left = BytesLeftToRead(*raw);
+        !run.readAhead.empty() && left && *left > run.overlap.from) {
+        run.writer.Expect(*left);
+        ahead.emplace(*raw, run.readAhead);
+    }
+    ReadFailureCatcher source(ahead ? static_cast<core::ByteSource&>(*ahead) : *raw);
     const bool typed = name == "-" && run.streams.inputIsConsole;
     if (run.pipeline.Transform(
             source, typed ? FilePipeline::Input::TypedText : FilePipeline::Input::File) ==
@@ -121,7 +136,14 @@ struct Run {
 
 }  // namespace
 
-int RunProgram(std::span<const std::string> arguments, const StandardStreams& streams)
+Overlap OverlapWhereItPays()
+{
+    constexpr std::uint64_t kPlainUpTo = std::uint64_t{4} * core::LineInserter::kDefaultBufferSize;
+    return {AvailableProcessors() > 1, kPlainUpTo};
+}
+
+int RunProgram(std::span<const std::string> arguments, const StandardStreams& streams,
+               const Overlap& overlap)
 {
     CommandLine commandLine;
     try {
@@ -205,14 +227,33 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             rule = core::CharacterRule::Bytes;
         }
         core::ByteSink& output = file ? *file : streams.output;
-        FilePipeline pipeline(output,
-                              {position, insertion, rule, PipelineEncoding(commandLine.encoding),
-                               file ? file->IsConsole() : streams.outputIsConsole});
-        const Run run{streams, output, pipeline};
+        const bool textOutput = file ? file->IsConsole() : streams.outputIsConsole;
+        // The two stages' buffers in one block, which costs nothing until they start. What a
+        // console shows is for a person, who sees it beside the messages: written as it comes.
+        std::optional<BufferMemory> memory;
+        std::span<char> reading;
+        std::span<char> writing;
+        if (overlap.enabled) {
+            try {
+                memory.emplace(ReadAhead::kMemory + WriteBehind::kMemory);
+                reading = memory->Bytes().first(ReadAhead::kMemory);
+                if (!textOutput) {
+                    writing = memory->Bytes().last(WriteBehind::kMemory);
+                }
+            } catch (const std::bad_alloc&) {
+                // Then in turn, on one thread.
+            }
+        }
+        WriteBehind writer(output, writing, overlap.from);
+        FilePipeline pipeline(writer, {position, insertion, rule,
+                                       PipelineEncoding(commandLine.encoding), textOutput});
+        const Run run{streams, output, overlap, reading, writer, pipeline};
 
         int status = kExitSuccess;
-        // Reports a failed input; returns whether to go on with the next.
+        // Reports a failed input, after all that came before it; returns whether to go on with
+        // the next.
         const auto failed = [&](const std::string& message) {
+            writer.Drain();
             Report(streams.error, message);
             status = kExitIoError;
             return goOnPastFailures;
@@ -225,6 +266,7 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             }
         }
         pipeline.Finish();
+        writer.Drain();
         if (file) {
             file->Commit();
             if (const std::string note = file->LateInterruptNote(); !note.empty()) {

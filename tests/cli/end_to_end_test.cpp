@@ -192,6 +192,41 @@ TEST_F(EndToEndFilesTest, HardLinksAreDetached)
     EXPECT_EQ(files_.Names(), (std::set<std::string>{"list.txt", "other.txt"}));
 }
 
+// Lines of `size` bytes or a little more, some of them empty; and the same with "> " before
+// every line that is not.
+[[nodiscard]] std::pair<std::string, std::string> LargeList(std::size_t size)
+{
+    std::string list;
+    std::string marked;
+    for (std::size_t i = 0; list.size() < size; ++i) {
+        const std::string line = i % 20 == 0 ? "" : "строка " + std::to_string(i);
+        list += line + "\n";
+        marked += (line.empty() ? "" : "> ") + line + "\n";
+    }
+    return {list, marked};
+}
+
+// Files of some megabytes, which the program reads ahead and writes behind on threads of their
+// own where it has a second processor, come out as small ones do: to standard output, through
+// -o, after standard input, with an input that fails between them.
+TEST_F(EndToEndFilesTest, LargeFiles)
+{
+    const auto [list, marked] = LargeList(3 << 20);
+    files_.Write("big.txt", list);
+    const std::string big = files_.Path("big.txt");
+    const std::string missing = files_.Path("missing.txt");
+    const ProcessOutcome toOutput =
+        RunProcess(kProgram, {"-p", "1", "-i", "> ", big, missing, "-", big}, list, streams_);
+    EXPECT_EQ(toOutput.status, 1);
+    EXPECT_TRUE(toOutput.output == marked + marked + marked) << toOutput.output.size();
+    EXPECT_TRUE(toOutput.error.starts_with("morvelin-cli: cannot open '" + missing + "'"))
+        << toOutput.error;
+    const ProcessOutcome toFile = RunProcess(
+        kProgram, {"-p", "1", "-i", "> ", "-o", files_.Path("out.txt"), "-", big}, list, streams_);
+    EXPECT_EQ(toFile.status, 0) << toFile.error;
+    EXPECT_TRUE(files_.Read("out.txt") == marked + marked);
+}
+
 // The temporary name is short: a name as long as the system allows still works.
 TEST_F(EndToEndFilesTest, LongestOutputName)
 {
@@ -899,11 +934,12 @@ TEST_F(EndToEndFilesTest, ReplacedFileKeepsAclAndExtendedAttributes)
 // standard error that nobody reads any more (SIGPIPE).
 TEST_F(EndToEndFilesTest, WriteThatWouldRaiseASignalFails)
 {
-    files_.Write("in.txt", std::string(1 << 20, 'a') + "\n");
+    // Large enough to be read ahead and written behind on threads of their own.
+    files_.Write("in.txt", std::string(3 << 20, 'a') + "\n");
     files_.Write("out.txt", "old\n");
     const std::string out = files_.Path("out.txt");
     ChildOptions limited;
-    limited.fileSizeLimit = 1 << 19;
+    limited.fileSizeLimit = 2 << 20;
     ProcessOutcome outcome = RunProcess(
         kProgram, {"-p", "2", "-i", "|", "-o", out, files_.Path("in.txt")}, "", streams_, limited);
     EXPECT_EQ(outcome.status, 1);
@@ -1024,7 +1060,8 @@ TEST_F(EndToEndFilesTest, OutputFileIsSyncedBeforeAndAfterTheRename)
 // A signal that comes once the new file is being put in place cannot make a failure of a file
 // replaced in full, which a script would then write again: the program finishes, says so and
 // ends with 0. One that comes before, while the new file is flushed, still ends the program as
-// the signal would, with the old file in place. strace sends each as the call begins.
+// the signal would, with the old file in place. strace sends each as the call begins; a large
+// input is read ahead and written behind on threads of their own.
 TEST_F(EndToEndFilesTest, SignalDuringTheReplacement)
 {
     if (::access("/usr/bin/strace", X_OK) != 0) {
@@ -1035,30 +1072,36 @@ TEST_F(EndToEndFilesTest, SignalDuringTheReplacement)
         // its directory's).
         const char* call;
         int signal;
-        int status;
-        const char* file;
+        bool large;
+        bool replaced;
     };
-    const Row rows[] = {{"fsync:when=1", SIGTERM, 128 + SIGTERM, "old\n"},
-                        {"rename", SIGTERM, 0, "a|b\n"},
-                        {"rename", SIGINT, 0, "a|b\n"},
-                        {"fsync:when=2", SIGHUP, 0, "a|b\n"}};
+    const Row rows[] = {
+        {"fsync:when=1", SIGTERM, false, false}, {"rename", SIGTERM, false, true},
+        {"rename", SIGINT, false, true},         {"fsync:when=2", SIGHUP, false, true},
+        {"fsync:when=1", SIGTERM, true, false},  {"rename", SIGTERM, true, true}};
+    const auto [list, marked] = LargeList(3 << 20);
+    files_.Write("big.txt", list);
     const std::string out = files_.Path("out.txt");
     for (const Row& row : rows) {
         files_.Write("out.txt", "old\n");
         const std::string inject =
             std::string("inject=") + row.call + ":signal=" + sigabbrev_np(row.signal);
-        const ProcessOutcome outcome = RunProcess(
-            "/usr/bin/env",
-            {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-qqq", "-o", "/dev/null", "-e",
-             "trace=fsync,rename", "-e", inject, kProgram, "-p", "2", "-i", "|", "-o", out},
-            "ab\n", streams_);
-        EXPECT_EQ(outcome.status, row.status) << inject << ": " << outcome.error;
-        EXPECT_EQ(files_.Read("out.txt"), row.file) << inject;
-        EXPECT_EQ(files_.Names(), std::set<std::string>{"out.txt"}) << inject;
-        if (row.status == 0) {
+        const ProcessOutcome outcome =
+            RunProcess("/usr/bin/env",
+                       {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qqq", "-o",
+                        "/dev/null", "-e", "trace=fsync,rename", "-e", inject, kProgram, "-p", "1",
+                        "-i", "> ", "-o", out, row.large ? files_.Path("big.txt") : "-"},
+                       "ab\n", streams_);
+        const std::string name = inject + (row.large ? ", large" : "");
+        EXPECT_EQ(outcome.status, row.replaced ? 0 : 128 + row.signal)
+            << name << ": " << outcome.error;
+        const std::string file = files_.Read("out.txt");
+        EXPECT_TRUE(file == (!row.replaced ? "old\n" : row.large ? marked : "> ab\n")) << name;
+        EXPECT_EQ(files_.Names(), (std::set<std::string>{"big.txt", "out.txt"})) << name;
+        if (row.replaced) {
             EXPECT_EQ(outcome.error, "morvelin-cli: '" + out + "' is replaced in full; SIG" +
                                          sigabbrev_np(row.signal) + " came too late to stop it\n")
-                << inject;
+                << name;
         }
     }
 }
