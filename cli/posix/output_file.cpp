@@ -44,8 +44,9 @@ namespace {
 
 // The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N, /proc/self/fd/N,
 // /proc/PID/fd/N with this process's PID), whether it is open or not.
-[[nodiscard]] std::optional<int> OwnDescriptorNamed(const std::string& path)
+[[nodiscard]] std::optional<int> OwnDescriptorNamed([[maybe_unused]] const std::string& path)
 {
+#ifdef __linux__
     if (!InProcFileSystem(path)) {
         return std::nullopt;
     }
@@ -65,6 +66,9 @@ namespace {
         return std::nullopt;
     }
     return std::stoi(number);
+#else
+    return std::nullopt;
+#endif
 }
 
 struct Target {
@@ -125,7 +129,11 @@ struct Target {
 [[nodiscard]] int DuplicateForWriting(int fd, const std::string& name)
 {
     const int flags = ClosedAtStart(fd) ? -1 : ::fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) {
+    bool pathOnly = false;
+#ifdef O_PATH
+    pathOnly = flags >= 0 && (flags & O_PATH) != 0;
+#endif
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || pathOnly) {
         throw IoError(Failure("cannot write", Quoted(name), EBADF));
     }
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);

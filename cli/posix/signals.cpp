@@ -120,6 +120,8 @@ sigset_t EndingSignals()
 void ArmTemporaryFile(const char* path)
 {
     InstallSignalHandlers();
+    g_outcomeDecided = 0;
+    g_lateSignal = 0;
     g_temporaryPath = path;
     g_temporaryArmed = 1;
 }
