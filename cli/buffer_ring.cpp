@@ -40,14 +40,20 @@ void BufferRing::Fill(std::size_t size)
     }
 }
 
-void BufferRing::End(std::exception_ptr failure)
+void BufferRing::Close(bool& flag, std::exception_ptr& slot, std::exception_ptr failure,
+                       std::condition_variable& waiter)
 {
     {
         const std::lock_guard lock(mutex_);
-        ended_ = true;
-        fillingFailure_ = std::move(failure);
+        flag = true;
+        slot = std::move(failure);
     }
-    emptiable_.notify_one();
+    waiter.notify_one();
+}
+
+void BufferRing::End(std::exception_ptr failure)
+{
+    Close(ended_, fillingFailure_, std::move(failure), emptiable_);
 }
 
 void BufferRing::Abandon()
@@ -105,12 +111,7 @@ void BufferRing::Release()
 
 void BufferRing::Stop(std::exception_ptr failure)
 {
-    {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-        emptyingFailure_ = std::move(failure);
-    }
-    fillable_.notify_one();
+    Close(stopped_, emptyingFailure_, std::move(failure), fillable_);
 }
 
 }  // namespace cli

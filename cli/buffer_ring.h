@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "core/line_inserter.h"
+
 namespace cli {
 
 // A few buffers of a fixed size passed round from one thread, which fills them, to another,
@@ -19,6 +21,12 @@ namespace cli {
 // thread costs as much as a good part of a buffer's work.
 class BufferRing {
 public:
+    // What a stage beside the transform takes: this many buffers of the size the inserter reads
+    // and writes at once.
+    static constexpr std::size_t kStageBuffers = 4;
+    static constexpr std::size_t kStageMemory =
+        kStageBuffers * core::LineInserter::kDefaultBufferSize;
+
     // `buffers` buffers, which share `memory` equally.
     BufferRing(std::span<char> memory, std::size_t buffers);
 
@@ -49,6 +57,11 @@ public:
     void Stop(std::exception_ptr failure = nullptr);
 
 private:
+    // Sets `flag`, which ends the stream on one side, with `failure` in `slot`, and wakes the
+    // other side's `waiter`.
+    void Close(bool& flag, std::exception_ptr& slot, std::exception_ptr failure,
+               std::condition_variable& waiter);
+
     std::size_t size_;
     std::vector<char*> buffers_;
     std::vector<std::size_t> sizes_;

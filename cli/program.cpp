@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/error_box_text.h"
+#include "cli/buffer_ring.h"
 #include "cli/command_line.h"
 #include "cli/concurrency.h"
 #include "cli/input/file_pipeline.h"
@@ -235,10 +236,10 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         std::span<char> writing;
         if (overlap.enabled) {
             try {
-                memory.emplace(ReadAhead::kMemory + WriteBehind::kMemory);
-                reading = memory->Bytes().first(ReadAhead::kMemory);
+                memory.emplace(2 * BufferRing::kStageMemory);
+                reading = memory->Bytes().first(BufferRing::kStageMemory);
                 if (!textOutput) {
-                    writing = memory->Bytes().last(WriteBehind::kMemory);
+                    writing = memory->Bytes().last(BufferRing::kStageMemory);
                 }
             } catch (const std::bad_alloc&) {
                 // Then in turn, on one thread.

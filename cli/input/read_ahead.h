@@ -6,7 +6,6 @@
 
 #include "cli/buffer_ring.h"
 #include "core/byte_stream.h"
-#include "core/line_inserter.h"
 
 namespace cli {
 
@@ -19,12 +18,9 @@ namespace cli {
 // for when this is destroyed, which a read that waits on another program could hold up.
 class ReadAhead : public core::ByteSource {
 public:
-    static constexpr std::size_t kBuffers = 4;
-    // Room for kBuffers buffers of the size the inserter reads.
-    static constexpr std::size_t kMemory = kBuffers * core::LineInserter::kDefaultBufferSize;
-
-    // Reads into `memory`, which it takes kBuffers buffers of.
-    ReadAhead(core::ByteSource& source, std::span<char> memory, std::size_t buffers = kBuffers);
+    // Reads into `memory`, which it takes `buffers` buffers of.
+    ReadAhead(core::ByteSource& source, std::span<char> memory,
+              std::size_t buffers = BufferRing::kStageBuffers);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead() override;

@@ -9,7 +9,6 @@
 
 #include "cli/buffer_ring.h"
 #include "core/byte_stream.h"
-#include "core/line_inserter.h"
 
 namespace cli {
 
@@ -23,13 +22,9 @@ namespace cli {
 // Destroyed without Drain, what is still held is dropped.
 class WriteBehind : public core::ByteSink {
 public:
-    static constexpr std::size_t kBuffers = 4;
-    // Room for kBuffers buffers of the size the inserter writes.
-    static constexpr std::size_t kMemory = kBuffers * core::LineInserter::kDefaultBufferSize;
-
-    // Writes from `memory`, which it takes kBuffers buffers of; with none, never on a thread.
+    // Writes from `memory`, which it takes `buffers` buffers of; with none, never on a thread.
     WriteBehind(core::ByteSink& sink, std::span<char> memory, std::uint64_t from,
-                std::size_t buffers = kBuffers);
+                std::size_t buffers = BufferRing::kStageBuffers);
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
     ~WriteBehind() override;
