@@ -66,15 +66,6 @@ std::string ApplicationTitleFromPath(std::string_view path)
     return title;
 }
 
-std::string ErrorBoxText(std::string_view message)
-{
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
-        text.push_back('.');
-    }
-    return text;
-}
-
 std::string ApplicationErrorText(std::string_view className, std::string_view moduleName,
                                  std::uintptr_t address, std::string_view message)
 {

@@ -4,20 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/error_box_text.h"
+
 namespace app {
 
-// The two text rules of the application shell. Plain functions of UTF-8 text, with no window
-// behind them.
+// The two text rules of the application shell, ErrorBoxText (app/error_box_text.h) and the
+// title's, and what the title's takes. Plain functions of UTF-8 text, with no window behind them.
 
 // The application title from the full path of the executable: the file name after the last
 // backslash, cut at its first full stop, with every character after the first in lower case
 // (Unicode simple case mapping). "C:\Tools\MyTool.exe" gives "Mytool".
 [[nodiscard]] std::string ApplicationTitleFromPath(std::string_view path);
-
-// The text of the error box for an error's message: the message with one full stop added when
-// its last byte is above that of "." (letters, digits, "?", any non-ASCII character), and as
-// it stands otherwise; an empty message stays empty.
-[[nodiscard]] std::string ErrorBoxText(std::string_view message);
 
 // The simple lower-case mapping of one code point.
 [[nodiscard]] char32_t ToLowerCase(char32_t c) noexcept;

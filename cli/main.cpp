@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_stream.h"
 #include "cli/program.h"
+#include "cli/standard_streams.h"
 
 namespace cli {
 namespace {

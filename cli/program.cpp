@@ -3,19 +3,24 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/text_rules.h"
-#include "base/utf8.h"
+#include "app/error_box_text.h"
+#include "cli/buffer_ring.h"
 #include "cli/command_line.h"
-#include "cli/file_stream.h"
-#include "cli/output_router.h"
+#include "cli/concurrency.h"
+#include "cli/input/file_pipeline.h"
+#include "cli/input/input_file.h"
+#include "cli/input/read_ahead.h"
+#include "cli/io_error.h"
+#include "cli/output/output_file.h"
+#include "cli/output/write_behind.h"
 #include "cli/shown_text.h"
 #include "core/cp1251.h"
 #include "core/line_insertion.h"
-#include "core/utf16_stream.h"
 
 namespace cli {
 
@@ -35,18 +40,6 @@ void Report(core::ByteSink& error, std::string_view message, std::string_view af
 {
     Report(error, message, "Try 'morvelin-cli --help' for more information.\n");
     return kExitUsageError;
-}
-
-[[nodiscard]] bool IsUtf8(std::string_view text) noexcept
-{
-    while (!text.empty()) {
-        const std::size_t length = base::utf8::CharLength(text, base::utf8::Surrogates::Accept);
-        if (base::utf8::DecodeChar(text.substr(0, length)) == base::utf8::kNotACodePoint) {
-            return false;
-        }
-        text.remove_prefix(length);
-    }
-    return true;
 }
 
 // A file that cannot be read to its end ends where it fails: what was read of it is written as
@@ -75,58 +68,31 @@ private:
     std::optional<std::string> failure_;
 };
 
-// Console input in cp1251 mode: the text typed, in cp1251, a character cp1251 has no code for
-// as '?'.
-class Cp1251FromText : public core::ByteSource {
-public:
-    explicit Cp1251FromText(core::ByteSource& text) : text_(text) {}
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        while (converted_.size() == handedOut_) {
-            std::string chunk(4096, '\0');
-            const std::size_t read = text_.Read(chunk);
-            if (read == 0) {
-                return 0;
-            }
-            held_.append(chunk, 0, read);
-            const std::size_t whole = core::EndOfWholeCharacters(held_);
-            converted_.clear();
-            handedOut_ = 0;
-            for (std::string_view rest(held_.data(), whole); !rest.empty();) {
-                const std::size_t length = base::utf8::CharLength(rest);
-                try {
-                    converted_ += core::cp1251::FromUtf8(rest.substr(0, length));
-                } catch (const core::cp1251::UnencodableError&) {
-                    converted_ += '?';
-                }
-                rest.remove_prefix(length);
-            }
-            held_.erase(0, whole);
-        }
-        const std::size_t size = std::min(buffer.size(), converted_.size() - handedOut_);
-        std::copy_n(converted_.data() + handedOut_, size, buffer.data());
-        handedOut_ += size;
-        return size;
-    }
-
-private:
-    core::ByteSource& text_;
-    std::string held_;
-    std::string converted_;
-    std::size_t handedOut_ = 0;
-};
-
 struct Run {
-    const CommandLine& commandLine;
     const StandardStreams& streams;
-    // Whether the output is standard output, which may be an input's own file.
-    bool toStandardOutput;
-    // Whether what is written is UTF-8 text for a console rather than bytes.
-    bool outputIsConsole;
-    bool insertionIsUtf8;
-    OutputRouter& router;
+    // What is written: standard output or -o's. Written through, it may be an input's own file.
+    core::ByteSink& output;
+    const Overlap& overlap;
+    // The buffers of the stage that reads ahead, where there is one.
+    std::span<char> readAhead;
+    WriteBehind& writer;
+    FilePipeline& pipeline;
 };
+
+[[nodiscard]] FilePipeline::Encoding PipelineEncoding(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf16Le:
+        return FilePipeline::Encoding::Utf16Le;
+    case Encoding::Utf16Be:
+        return FilePipeline::Encoding::Utf16Be;
+    case Encoding::Cp1251:
+        return FilePipeline::Encoding::Cp1251;
+    case Encoding::Utf8:
+        break;
+    }
+    return FilePipeline::Encoding::Utf8;
+}
 
 // An input as messages name it.
 [[nodiscard]] std::string Named(const std::string& name)
@@ -148,61 +114,37 @@ struct Run {
         }
         raw = opened.get();
     }
-    if (run.toStandardOutput && InputIsOutput(*raw, run.streams.output)) {
+    if (InputIsOutput(*raw, run.output)) {
         return "cannot read " + Named(name) + ": input file is output file";
     }
-    ReadFailureCatcher source(*raw);
-    const Encoding encoding = run.commandLine.encoding;
-
-    if (name == "-" && run.streams.inputIsConsole) {
-        // Typed text: UTF-8 already, whatever the files are.
-        if (encoding == Encoding::Cp1251) {
-            Cp1251FromText converted(source);
-            run.router.Transform(converted,
-                                 run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
-        } else {
-            OutputForm form = OutputForm::AsIs;
-            if (!run.outputIsConsole && encoding == Encoding::Utf16Le) {
-                form = OutputForm::Utf16Le;
-            } else if (!run.outputIsConsole && encoding == Encoding::Utf16Be) {
-                form = OutputForm::Utf16Be;
-            }
-            run.router.Transform(source, form);
-        }
-        return source.Failure();
+    // A large file is read ahead, on a thread of its own, and then its output written behind.
+    std::optional<ReadAhead> ahead;
+    if (const std::optional<std::uint64_t> left = BytesLeftToRead(*raw);
+        !run.readAhead.empty() && left && *left > run.overlap.from) {
+        run.writer.Expect(*left);
+        ahead.emplace(*raw, run.readAhead);
     }
-
-    switch (encoding) {
-    case Encoding::Cp1251:
-        run.router.Transform(source,
-                             run.outputIsConsole ? OutputForm::Cp1251ToText : OutputForm::AsIs);
-        break;
-    case Encoding::Utf16Le:
-        run.router.TransformUtf16(source, core::ByteOrder::LittleEndian, run.outputIsConsole);
-        break;
-    case Encoding::Utf16Be:
-        run.router.TransformUtf16(source, core::ByteOrder::BigEndian, run.outputIsConsole);
-        break;
-    case Encoding::Utf8: {
-        core::MarkDetector detector(source);
-        if (const std::optional<core::ByteOrder> order = detector.Mark()) {
-            if (!run.insertionIsUtf8) {
-                return "cannot insert into " + Named(name) +
-                       ": it is UTF-16, and the insertion text is not UTF-8";
-            }
-            run.router.TransformUtf16(detector, *order, run.outputIsConsole);
-        } else {
-            run.router.Transform(detector, OutputForm::AsIs);
-        }
-        break;
-    }
+    ReadFailureCatcher source(ahead ? static_cast<core::ByteSource&>(*ahead) : *raw);
+    const bool typed = name == "-" && run.streams.inputIsConsole;
+    if (run.pipeline.Transform(
+            source, typed ? FilePipeline::Input::TypedText : FilePipeline::Input::File) ==
+        FilePipeline::Outcome::InsertionNotUtf16) {
+        return "cannot insert into " + Named(name) +
+               ": it is UTF-16, and the insertion text is not UTF-8";
     }
     return source.Failure();
 }
 
 }  // namespace
 
-int RunProgram(std::span<const std::string> arguments, const StandardStreams& streams)
+Overlap OverlapWhereItPays()
+{
+    constexpr std::uint64_t kPlainUpTo = std::uint64_t{4} * core::LineInserter::kDefaultBufferSize;
+    return {AvailableProcessors() > 1, kPlainUpTo};
+}
+
+int RunProgram(std::span<const std::string> arguments, const StandardStreams& streams,
+               const Overlap& overlap)
 {
     CommandLine commandLine;
     try {
@@ -231,7 +173,6 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             return kExitUsageError;
         }
         std::string insertion = commandLine.insertion;
-        const bool insertionIsUtf8 = IsUtf8(insertion);
         const bool utf16 =
             commandLine.encoding == Encoding::Utf16Le || commandLine.encoding == Encoding::Utf16Be;
         if (commandLine.encoding == Encoding::Cp1251) {
@@ -242,7 +183,7 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
                     streams.error,
                     "the insertion text cannot be written in cp1251: " + e.Message());
             }
-        } else if (utf16 && !insertionIsUtf8) {
+        } else if (utf16 && !FilePipeline::FitsUtf16(insertion)) {
             return ReportUsageError(streams.error,
                                     "the insertion text cannot be written in UTF-16: it is not "
                                     "UTF-8");
@@ -286,14 +227,34 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         if (commandLine.encoding == Encoding::Cp1251) {
             rule = core::CharacterRule::Bytes;
         }
-        OutputRouter router(file ? *file : streams.output, position, insertion, rule);
-        const Run run{commandLine,     streams,
-                      file == nullptr, file ? file->IsConsole() : streams.outputIsConsole,
-                      insertionIsUtf8, router};
+        core::ByteSink& output = file ? *file : streams.output;
+        const bool textOutput = file ? file->IsConsole() : streams.outputIsConsole;
+        // The two stages' buffers in one block, which costs nothing until they start. What a
+        // console shows is for a person, who sees it beside the messages: written as it comes.
+        std::optional<BufferMemory> memory;
+        std::span<char> reading;
+        std::span<char> writing;
+        if (overlap.enabled) {
+            try {
+                memory.emplace(2 * BufferRing::kStageMemory);
+                reading = memory->Bytes().first(BufferRing::kStageMemory);
+                if (!textOutput) {
+                    writing = memory->Bytes().last(BufferRing::kStageMemory);
+                }
+            } catch (const std::bad_alloc&) {
+                // Then in turn, on one thread.
+            }
+        }
+        WriteBehind writer(output, writing, overlap.from);
+        FilePipeline pipeline(writer, {position, insertion, rule,
+                                       PipelineEncoding(commandLine.encoding), textOutput});
+        const Run run{streams, output, overlap, reading, writer, pipeline};
 
         int status = kExitSuccess;
-        // Reports a failed input; returns whether to go on with the next.
+        // Reports a failed input, after all that came before it; returns whether to go on with
+        // the next.
         const auto failed = [&](const std::string& message) {
+            writer.Drain();
             Report(streams.error, message);
             status = kExitIoError;
             return goOnPastFailures;
@@ -305,9 +266,13 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
                 return status;
             }
         }
-        router.Finish();
+        pipeline.Finish();
+        writer.Drain();
         if (file) {
             file->Commit();
+            if (const std::string note = file->LateInterruptNote(); !note.empty()) {
+                Report(streams.error, note);
+            }
         }
         return status;
     } catch (const IoError& e) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
-#include "cli/byte_stream.h"
+#include "core/byte_stream.h"
 
 namespace cli {
 
@@ -26,9 +27,22 @@ enum ExitStatus : int {
     kExitUsageError = 2,
 };
 
+// Whether files are read and the output written on threads of their own while the transform
+// runs (cli/input/read_ahead.h, cli/output/write_behind.h), or all in turn on one.
+struct Overlap {
+    bool enabled;
+    // Only an input with more bytes than this left to read, read to its end without waiting on
+    // another program (a file on disk), is read ahead, and only an output past this many bytes
+    // is written behind: a short run goes the plain way.
+    std::uint64_t from;
+};
+
+// Where it pays: with more than one processor to run on, for more than a few buffers' worth.
+[[nodiscard]] Overlap OverlapWhereItPays();
+
 // Runs the program with `arguments` (UTF-8, the program's name left out) and returns its exit
-// status. Named files are opened through cli/file_stream.h.
-[[nodiscard]] int RunProgram(std::span<const std::string> arguments,
-                             const StandardStreams& streams);
+// status. Named files are opened through cli/input/input_file.h and cli/output/output_file.h.
+[[nodiscard]] int RunProgram(std::span<const std::string> arguments, const StandardStreams& streams,
+                             const Overlap& overlap = OverlapWhereItPays());
 
 }  // namespace cli

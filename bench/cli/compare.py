@@ -14,11 +14,14 @@ every tool runs N times in turn, reading the input file and writing a file in OU
 table shows the median wall-clock time (and the median CPU time, user + system, which other load
 on the machine disturbs less).
 
-Two floors stand beside the tools, copying the input unchanged: cat, and dd with a buffer the
-size of morvelin-cli's. The inputs and the outputs are on different file systems: within one,
-GNU cat has the kernel copy the bytes (copy_file_range) without their ever reaching it, which no
-program that looks at the bytes can do; across two it reads and writes through its own memory,
-as every tool here must.
+Three floors stand beside the tools: cat and dd (with a buffer the size of morvelin-cli's)
+copying the input unchanged, and cat copying the expected output, the bytes a tool must write,
+from a file beside the inputs: what reading the input and writing the output take, with no work
+between. The table gives each tool's time against cat of the input and against cat of the
+output. The inputs and the outputs are on different file systems: within one, GNU cat has the
+kernel copy the bytes (copy_file_range) without their ever reaching it, which no program that
+looks at the bytes can do; across two it reads and writes through its own memory, as every tool
+here must.
 """
 
 import argparse
@@ -32,8 +35,8 @@ import time
 INSERTION = "[Ж]"
 POSITIONS = {"inside": 3, "beyond": 1000}
 INPUTS = ["ascii.txt", "cyrillic.txt", "clusters.txt"]
-# What copies the input unchanged; timed, not checked.
-FLOORS = ("cat", "dd")
+# What copies the input, or the expected output, unchanged; timed, not checked.
+FLOORS = ("cat", "dd", "cat (output)")
 # The tools that count clusters; the others count code points (or bytes: mawk).
 CLUSTER_TOOLS = ("morvelin-cli", "morvelin-cli -o")
 
@@ -52,9 +55,10 @@ with open(sys.argv[3], encoding="utf-8", newline="\\n") as f:
 """
 
 
-def commands(cli, position, path, output_path):
+def commands(cli, position, path, output_path, expected_path):
     """Each tool's command for inserting INSERTION at `position` into every line of `path`; the
-    one with -o writes `output_path` itself, the others standard output.
+    one with -o writes `output_path` itself, the others standard output. `expected_path` holds
+    what they must write, for cat to copy.
 
     The peers count code points: GNU sed and gawk in the UTF-8 locale, perl with -CSDA, python
     with text files. mawk counts bytes, so it is only right where no multi-byte character comes
@@ -68,6 +72,7 @@ def commands(cli, position, path, output_path):
         "morvelin-cli --code-points": [cli, "--code-points", "-p", str(position), "-i", INSERTION,
                                        path],
         "cat": ["cat", path],
+        "cat (output)": ["cat", expected_path],
         "dd": ["dd", "if=" + path, "bs=256K", "status=none"],
         "sed": ["sed", SED_SCRIPT.format(n=n, t=INSERTION), path],
         "gawk": ["gawk", "-v", "t=" + INSERTION, AWK_SCRIPT.format(n=n), path],
@@ -117,10 +122,13 @@ def main():
         size_mb = os.path.getsize(path) / 1e6
         for label, position in POSITIONS.items():
             output_path = os.path.join(args.data, "out.txt")
-            tools = commands(args.cli, position, path, output_path)
+            # Beside the inputs, on their file system, as cat reads an input.
+            expected_path = os.path.join(args.inputs, "expected.txt")
+            tools = commands(args.cli, position, path, output_path, expected_path)
             reference_path = os.path.join(args.data, "reference.txt")
             run(tools["morvelin-cli"], reference_path)
             reference = read(reference_path)
+            shutil.copyfile(reference_path, expected_path)
             run(tools["morvelin-cli --code-points"], reference_path)
             code_points_reference = read(reference_path)
             timed = {}
@@ -150,13 +158,15 @@ def main():
 
             print(f"\n{input_name} ({size_mb:.1f} MB, 1,000,000 lines), position {position}"
                   f" ({label}), insertion {INSERTION!r}, median of {args.runs} runs")
-            print(f"{'tool':<28}{'median s':>10}{'MB/s':>9}{'x cat':>8}{'x dd':>7}"
-                  f"{'x fastest peer':>16}{'CPU s':>8}")
+            print(f"{'tool':<28}{'median s':>10}{'MB/s':>9}{'x cat':>8}{'x cat out':>11}"
+                  f"{'x dd':>7}{'x fastest peer':>16}{'CPU s':>8}")
             for name in sorted(timed, key=wall.get):
                 to_peer = f"{wall[name] / wall[fastest_peer]:.2f}" if fastest_peer else "-"
                 to_dd = f"{wall[name] / wall['dd']:.2f}" if "dd" in wall else "-"
                 print(f"{name:<28}{wall[name]:>10.3f}{size_mb / wall[name]:>9.0f}"
-                      f"{wall[name] / wall['cat']:>8.2f}{to_dd:>7}{to_peer:>16}{cpu[name]:>8.3f}")
+                      f"{wall[name] / wall['cat']:>8.2f}"
+                      f"{wall[name] / wall['cat (output)']:>11.2f}{to_dd:>7}{to_peer:>16}"
+                      f"{cpu[name]:>8.3f}")
             if code_points_reference != reference:
                 notes.append("the peers and --code-points count code points and cut clusters;"
                              " checked against morvelin-cli --code-points")
@@ -164,6 +174,7 @@ def main():
                 print("  " + note)
             os.remove(output_path)
             os.remove(reference_path)
+            os.remove(expected_path)
 
     check_memory(args.cli, args.inputs)
 

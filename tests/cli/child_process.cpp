@@ -9,6 +9,7 @@
 #include "base/wide_text.h"
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -156,6 +157,7 @@ SECURITY_ATTRIBUTES g_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         argv.push_back(s.data());
     }
     argv.push_back(nullptr);
+    const std::vector<gid_t> groups(options.groups.begin(), options.groups.end());
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -197,7 +199,9 @@ SECURITY_ATTRIBUTES g_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         const rlimit size{*options.fileSizeLimit, *options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &size);
     }
-    if (options.user && (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
+    if (options.user &&
+        (::setgroups(groups.size(), groups.data()) != 0 ||
+         ::setgid(options.group.value_or(*options.user)) != 0 || ::setuid(*options.user) != 0)) {
         ::_exit(126);
     }
     ::execve(program.c_str(), argv.data(), environ);

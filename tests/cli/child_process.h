@@ -19,12 +19,15 @@ struct ProcessOutcome {
 struct ChildOptions {
     // The standard descriptors (0, 1, 2) the program starts without: POSIX only.
     std::vector<int> closedStreams;
-    // The user and group the program runs as, which takes root: POSIX only.
+    // The user the program runs as, which takes root: POSIX only. Its group is `group`, or the
+    // user's own number, and its supplementary groups `groups` alone.
     std::optional<unsigned> user{};
     // The largest file the program may write, in bytes (ulimit -f): POSIX only.
     std::optional<unsigned long> fileSizeLimit{};
     // Standard error a pipe that nobody reads any more: POSIX only.
     bool errorToClosedPipe = false;
+    std::optional<unsigned> group{};
+    std::vector<unsigned> groups{};
 };
 
 // Runs `program` with `arguments` (UTF-8) and `input` as its standard input, and waits for it to

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "base/wide_text.h"
-#include "cli/console_windows.h"
 #include "cli/program.h"
+#include "cli/windows/console.h"
 #include "tests/cli/temp_dir.h"
 #include "tests/string_streams.h"
 #include "tests/table_rows.h"

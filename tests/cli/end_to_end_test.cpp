@@ -192,6 +192,41 @@ TEST_F(EndToEndFilesTest, HardLinksAreDetached)
     EXPECT_EQ(files_.Names(), (std::set<std::string>{"list.txt", "other.txt"}));
 }
 
+// Lines of `size` bytes or a little more, some of them empty; and the same with "> " before
+// every line that is not.
+[[nodiscard]] std::pair<std::string, std::string> LargeList(std::size_t size)
+{
+    std::string list;
+    std::string marked;
+    for (std::size_t i = 0; list.size() < size; ++i) {
+        const std::string line = i % 20 == 0 ? "" : "строка " + std::to_string(i);
+        list += line + "\n";
+        marked += (line.empty() ? "" : "> ") + line + "\n";
+    }
+    return {list, marked};
+}
+
+// Files of some megabytes, which the program reads ahead and writes behind on threads of their
+// own where it has a second processor, come out as small ones do: to standard output, through
+// -o, after standard input, with an input that fails between them.
+TEST_F(EndToEndFilesTest, LargeFiles)
+{
+    const auto [list, marked] = LargeList(3 << 20);
+    files_.Write("big.txt", list);
+    const std::string big = files_.Path("big.txt");
+    const std::string missing = files_.Path("missing.txt");
+    const ProcessOutcome toOutput =
+        RunProcess(kProgram, {"-p", "1", "-i", "> ", big, missing, "-", big}, list, streams_);
+    EXPECT_EQ(toOutput.status, 1);
+    EXPECT_TRUE(toOutput.output == marked + marked + marked) << toOutput.output.size();
+    EXPECT_TRUE(toOutput.error.starts_with("morvelin-cli: cannot open '" + missing + "'"))
+        << toOutput.error;
+    const ProcessOutcome toFile = RunProcess(
+        kProgram, {"-p", "1", "-i", "> ", "-o", files_.Path("out.txt"), "-", big}, list, streams_);
+    EXPECT_EQ(toFile.status, 0) << toFile.error;
+    EXPECT_TRUE(files_.Read("out.txt") == marked + marked);
+}
+
 // The temporary name is short: a name as long as the system allows still works.
 TEST_F(EndToEndFilesTest, LongestOutputName)
 {
@@ -255,6 +290,28 @@ TEST_P(EndToEndInterruptTest, RemovesTemporaryFile)
 }
 
 #ifndef _WIN32
+// SIGKILL, which no program sees coming, leaves the new file as it was when the program ended:
+// beside the target, named for it and for what it is, where a listing shows it.
+TEST_F(EndToEndFilesTest, KilledWhileWritingLeavesANamedFile)
+{
+    files_.Write("list.txt", "old\n");
+    RunningProcess program(kProgram, {"-p", "2", "-i", "|", "-o", files_.Path("list.txt")},
+                           streams_);
+    const std::string chunk(1 << 20, 'a');
+    for (int i = 0; i < 50 && files_.Names().size() < 2; ++i) {
+        program.WriteInput(chunk + "\n");
+    }
+    program.Stop(SIGKILL);
+    EXPECT_EQ(program.Wait(), 128 + SIGKILL);
+    const std::set<std::string> left = Leftovers({"list.txt"});
+    ASSERT_EQ(left.size(), 1u);
+    const std::string name = *left.begin();
+    EXPECT_TRUE(name.starts_with("list.txt.morvelin-") && name.ends_with(".tmp") &&
+                name.size() == std::string("list.txt.morvelin-x1y2z3.tmp").size())
+        << name;
+    EXPECT_EQ(files_.Read("list.txt"), "old\n");
+}
+
 // Every signal whose default action ends the program, as a terminal, another program, a timer
 // or a limit sends it.
 INSTANTIATE_TEST_SUITE_P(Signals, EndToEndInterruptTest,
@@ -316,7 +373,8 @@ TEST(EndToEndWildcardTest, ExpandsPatternsInFileArguments)
     const ProcessOutcome one = RunProcess(
         kProgram, {"-p", "1", "-i", "> ", dir + "?.txt", "-i", "* ", dir + "c?.tx?"}, "", streams);
     EXPECT_EQ(one.status, 0) << one.error;
-    EXPECT_EQ(one.output, "* c\n* a\n* b\n* cc\n");
+    // c?.tx? takes c.txt too: a ? before a dot may stand for nothing.
+    EXPECT_EQ(one.output, "* c\n* a\n* b\n* c\n* cc\n");
     const ProcessOutcome none =
         RunProcess(kProgram, {"-p", "1", "-i", "*", dir + "*.csv", dir + "c.txt"}, "", streams);
     EXPECT_EQ(none.status, 1);
@@ -363,6 +421,9 @@ TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
         {{dir + "*.*"}, all},
         {{dir + "readme.*", dir + "FILE?.TXT", dir + "сПИСОК.*"},
          "README\nfile2.txt\nСписок.txt\n"},
+        // Names without an extension; ? standing for nothing at the end and before a dot.
+        {{dir + "*.", dir + "readme?", dir + "file??.txt"},
+         "README\nREADME\nfile2.txt\nfile10.txt\n"},
         {{dir + "desktop.ini", dir + "Thumbs.db"}, "desktop.ini\nThumbs.db\n"},
     };
     for (const auto& [patterns, expected] : rows) {
@@ -374,22 +435,31 @@ TEST(EndToEndWildcardTest, MatchesAsWindowsUsersKnowIt)
     }
 }
 
-// -o makes its temporary file in the folder the patterns name: no pattern takes it in.
+// -o makes its temporary file in the folder the patterns name: no pattern takes it in, nor one
+// that a run that was ended left behind; named, that one is read.
 TEST(EndToEndWildcardTest, PatternsNeverTakeInTheTemporaryFile)
 {
     const TempDir streams;
     const TempDir files;
     files.Write("a.txt", "a\n");
     files.Write("b.dat", "b\n");
+    const std::string leftover = "a.txt.morvelin-x1y2z3.tmp";
+    files.Write(leftover, "left\n");
     const std::string dir = files.Path("");
     for (const char* pattern : {"*.*", "*"}) {
         const ProcessOutcome outcome = RunProcess(
             kProgram, {"-p", "1", "-i", "X", dir + pattern, "-o", dir + "all.txt"}, "", streams);
         EXPECT_EQ(outcome.status, 0) << pattern << ": " << outcome.error;
         EXPECT_EQ(files.Read("all.txt"), "Xa\nXb\n") << pattern;
-        EXPECT_EQ(files.Names(), (std::set<std::string>{"a.txt", "all.txt", "b.dat"})) << pattern;
+        EXPECT_EQ(files.Names(), (std::set<std::string>{"a.txt", "all.txt", "b.dat", leftover}))
+            << pattern;
         std::filesystem::remove(std::filesystem::u8path(files.Path("all.txt")));
     }
+    const ProcessOutcome named =
+        RunProcess(kProgram, {"-p", "1", "-i", "X", dir + "*.tmp", dir + leftover}, "", streams);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.output, "Xleft\n");
+    EXPECT_EQ(named.error, "morvelin-cli: no file matches '" + dir + "*.tmp'\n");
 }
 
 #else
@@ -467,6 +537,74 @@ INSTANTIATE_TEST_SUITE_P(Redirections, EndToEndSelfFeedTest, testing::Values(
                 "> o\n"}),
     RowName());
 // clang-format on
+
+// The names by which a process reaches a descriptor it holds: each writes through that
+// descriptor as the shell opened it, as -o - does, whatever the redirection (appending, from the
+// start without truncating, truncating), and is refused as an input's own output as standard
+// output is. Run by the shell with `exec`, so that $$ is the program's own process.
+TEST_F(EndToEndFilesTest, DescriptorNamesWriteThroughTheDescriptor)
+{
+    struct Name {
+        const char* option;
+        // The descriptor the name stands for, which the redirection opens.
+        const char* descriptor;
+    };
+    const Name names[] = {{"-", "1"},
+                          {"/dev/stdout", "1"},
+                          {"/dev/fd/1", "1"},
+                          {"/proc/self/fd/1", "1"},
+                          {"/proc/$$/fd/1", "1"},
+                          {"/dev/fd/3", "3"}};
+    struct Redirection {
+        const char* op;
+        // out.txt afterwards, when it held "0123456789\n" and the program wrote "a|b\n"; and
+        // when it was an input too, of which the program wrote only what the other gave.
+        const char* file;
+        const char* fedFile;
+        int fedStatus;
+    };
+    const Redirection redirections[] = {{">>", "0123456789\na|b\n", "0123456789\no|\n", 1},
+                                        {"<>", "a|b\n456789\n", "o|\n3456789\n", 1},
+                                        // Truncated first: nothing of it is left to read.
+                                        {">", "a|b\n", "o|\n", 0}};
+    files_.Write("in.txt", "ab\n");
+    files_.Write("other.txt", "o\n");
+    for (const Name& name : names) {
+        for (const Redirection& redirection : redirections) {
+            const std::string command = std::string(R"(exec "$0" -p 2 -i '|' -o )") + name.option +
+                                        R"( "$1" )" + name.descriptor + redirection.op + R"( "$2")";
+            files_.Write("out.txt", "0123456789\n");
+            const ProcessOutcome written =
+                RunProcess("/bin/bash",
+                           {"-c", command, kProgram, files_.Path("in.txt"), files_.Path("out.txt")},
+                           "", streams_);
+            EXPECT_EQ(written.status, 0) << command << ": " << written.error;
+            EXPECT_EQ(files_.Read("out.txt"), redirection.file) << command;
+
+            // The output's own file as an input: refused, the other input written.
+            files_.Write("out.txt", "0123456789\n");
+            const ProcessOutcome fed =
+                RunProcess("/bin/bash",
+                           {"-c", command + R"( "$3")", kProgram, files_.Path("out.txt"),
+                            files_.Path("out.txt"), files_.Path("other.txt")},
+                           "", streams_);
+            EXPECT_EQ(fed.status, redirection.fedStatus) << command;
+            EXPECT_EQ(files_.Read("out.txt"), redirection.fedFile) << command;
+            if (redirection.fedStatus != 0) {
+                EXPECT_EQ(fed.error, "morvelin-cli: cannot read '" + files_.Path("out.txt") +
+                                         "': input file is output file\n")
+                    << command;
+            }
+        }
+    }
+    EXPECT_EQ(Leftovers({"in.txt", "other.txt", "out.txt"}), std::set<std::string>{});
+
+    // A descriptor that is not open, before any input is read.
+    const ProcessOutcome closed =
+        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", "/dev/fd/5"}, "ab\n", streams_);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.error, "morvelin-cli: cannot write '/dev/fd/5': Bad file descriptor\n");
+}
 
 struct StatusOf {
     explicit StatusOf(const std::string& path) { valid = ::lstat(path.c_str(), &status) == 0; }
@@ -563,37 +701,150 @@ constexpr unsigned kNobody = 65534;
     return copy;
 }
 
-// Owner, group and mode stay; only the superuser can keep another user's ownership.
-TEST_F(EndToEndFilesTest, ReplacedFileKeepsOwnerGroupAndMode)
-{
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "giving a file to another user takes root";
-    }
-    files_.Write("out.txt", "old\n");
-    const std::string out = files_.Path("out.txt");
-    ASSERT_EQ(::chown(out.c_str(), 12345, 23456), 0);
-    ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
-    ProcessOutcome outcome =
-        RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", out}, "ab\n", streams_);
-    EXPECT_EQ(outcome.status, 0) << outcome.error;
-    struct stat status = StatusOf(out).status;
-    EXPECT_EQ(status.st_uid, 12345u);
-    EXPECT_EQ(status.st_gid, 23456u);
-    EXPECT_EQ(status.st_mode & 07777, 0604u);
+// The ordinary user the tests run the program as when they run as root, its own group, another
+// group and another user.
+constexpr unsigned kUser = 2000;
+constexpr unsigned kOtherGroup = 4321;
 
-    // Run as nobody, in a directory anyone may write: the file becomes nobody's, silently, and
-    // keeps its mode.
-    ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(out.c_str(), 0646), 0);
-    outcome = RunProcess(ProgramForAnyone(streams_), {"-p", "2", "-i", "|", "-o", out}, "cd\n",
-                         streams_, {{}, kNobody});
-    EXPECT_EQ(outcome.status, 0) << outcome.error;
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(files_.Read("out.txt"), "c|d\n");
-    status = StatusOf(out).status;
-    EXPECT_EQ(status.st_uid, kNobody);
-    EXPECT_EQ(status.st_mode & 07777, 0646u);
+// The access control list as getfacl shows it, numerically.
+[[nodiscard]] std::string AclOf(const std::string& path, const TempDir& streams)
+{
+    return RunProcess("/usr/bin/getfacl", {"-cn", path}, "", streams).output;
 }
+
+enum class Runner { Root, User };
+
+struct PermissionRow {
+    const char* name;
+    Runner runner;
+    const char* umask;
+    // Shell commands that make the directory ready, run in it before f is written: as the
+    // runner, then as root.
+    const char* asRunner;
+    const char* asRoot = "";
+    bool userInOtherGroup = false;
+    // Whether -o can keep f's owner and group, which the shell, writing f in place, keeps.
+    bool ownerKept = true;
+    bool groupKept = true;
+};
+
+void PrintTo(const PermissionRow& row, std::ostream* out) { *out << row.name; }
+
+class EndToEndPermissionsTest : public testing::TestWithParam<PermissionRow> {
+protected:
+    TempDir streams_;
+    TempDir files_;
+};
+
+// A file -o makes or replaces gets the owner, group, mode and access control list that the
+// shell's > leaves, run by the same user with the same umask in a directory made the same way;
+// never more. Where the group cannot be kept (the user is not in it), the file gets no access by
+// group at all: the user's own group must not get in where the old group was let in. As root
+// and as an ordinary user: a test that runs as one runs the ordinary user's rows as itself.
+TEST_P(EndToEndPermissionsTest, AsTheShellGivesThem)
+{
+    const PermissionRow& row = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (!root && (row.runner == Runner::Root || *row.asRoot != '\0')) {
+        GTEST_SKIP() << "the row needs root, and the test runs as an ordinary user";
+    }
+    if (std::string(row.asRunner).find("setfacl") != std::string::npos &&
+        ::access("/usr/bin/setfacl", X_OK) != 0) {
+        GTEST_SKIP() << "needs setfacl and getfacl (Debian's acl)";
+    }
+    ChildOptions runner;
+    if (root && row.runner == Runner::User) {
+        runner.user = kUser;
+        runner.group = kUser;
+        if (row.userInOtherGroup) {
+            runner.groups = {kOtherGroup};
+        }
+    }
+    const unsigned runnerUser = runner.user.value_or(::geteuid());
+    const unsigned runnerGroup = runner.group.value_or(::getegid());
+    ASSERT_EQ(::chmod(files_.Path("").c_str(), 0777), 0);
+    const std::string program = ProgramForAnyone(streams_);
+    const auto shell = [&](const std::string& script, const char* directory, const ChildOptions& as,
+                           std::string_view input = "") {
+        return RunProcess("/bin/sh", {"-c", script, program, files_.Path(directory)}, input,
+                          streams_, as);
+    };
+    for (const char* directory : {"shell", "program"}) {
+        ProcessOutcome made = shell(
+            std::string(R"(mkdir "$1" && cd "$1" && )") + row.asRunner + " :", directory, runner);
+        ASSERT_EQ(made.status, 0) << made.error;
+        made = shell(std::string(R"(cd "$1" && )") + row.asRoot + " :", directory, {});
+        ASSERT_EQ(made.status, 0) << made.error;
+    }
+    const std::string umask = std::string(R"(cd "$1" && umask )") + row.umask + " && ";
+    const ProcessOutcome byShell = shell(umask + R"(printf 'new\n' > f)", "shell", runner);
+    ASSERT_EQ(byShell.status, 0) << byShell.error;
+    const ProcessOutcome byProgram =
+        shell(umask + R"(exec "$0" -p 1 -i '' -o f)", "program", runner, "new\n");
+    ASSERT_EQ(byProgram.status, 0) << byProgram.error;
+    EXPECT_EQ(byProgram.error, "");
+    EXPECT_EQ(files_.Read("program/f"), "new\n");
+
+    const struct stat expected = StatusOf(files_.Path("shell/f")).status;
+    const struct stat got = StatusOf(files_.Path("program/f")).status;
+    std::string acl = AclOf(files_.Path("shell/f"), streams_);
+    mode_t mode = expected.st_mode & 07777;
+    if (!row.groupKept) {
+        // No access by group: with an access control list its group entry, else the mode's
+        // group bits, which with a list are its mask.
+        const std::size_t entry = acl.find("group::");
+        acl.replace(entry + 7, 3, "---");
+        mode &= ~static_cast<mode_t>(S_ISGID);
+        if (acl.find("mask::") == std::string::npos) {
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+        }
+    }
+    EXPECT_EQ(got.st_uid, row.ownerKept ? expected.st_uid : runnerUser);
+    EXPECT_EQ(got.st_gid, row.groupKept ? expected.st_gid : runnerGroup);
+    EXPECT_EQ(got.st_mode & 07777, mode);
+    EXPECT_EQ(AclOf(files_.Path("program/f"), streams_), acl);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.Path("program")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+constexpr const char* kOldFile = R"(printf 'old\n' > f && chmod 0640 f &&)";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Files, EndToEndPermissionsTest, testing::Values(
+    PermissionRow{"NewFile", Runner::User, "022", ""},
+    PermissionRow{"NewFileUmask077", Runner::User, "077", ""},
+    PermissionRow{"NewFileAsRoot", Runner::Root, "027", ""},
+    // The umask does not count where the directory has a default ACL.
+    PermissionRow{"NewFileDefaultAcl", Runner::User, "022", "setfacl -d -m u:1234:rwx,g::rwx . &&"},
+    PermissionRow{"NewFileDefaultAclAsRoot", Runner::Root, "077",
+                  "setfacl -d -m u:1234:rwx,g::rwx . &&"},
+    PermissionRow{"NewFileSetGroupIdDirectory", Runner::User, "022", "",
+                  "chgrp 4321 . && chmod 2777 . &&"},
+    PermissionRow{"OwnFile", Runner::User, "022", kOldFile},
+    PermissionRow{"OwnFileAcl", Runner::User, "022",
+                  R"(printf 'old\n' > f && chmod 0600 f && setfacl -m u:1234:r f &&)"},
+    PermissionRow{"OwnFileOfAGroupOfTheUser", Runner::User, "022", kOldFile, "chgrp 4321 f &&",
+                  true},
+    PermissionRow{"OwnFileOfAnotherGroup", Runner::User, "022", kOldFile, "chgrp 4321 f &&",
+                  false, true, false},
+    PermissionRow{"OwnFileOfAnotherGroupAcl", Runner::User, "022",
+                  R"(printf 'old\n' > f && chmod 0640 f && setfacl -m u:1234:r f &&)",
+                  "chgrp 4321 f &&", false, true, false},
+    PermissionRow{"AnotherUsersFile", Runner::User, "022", "",
+                  R"(printf 'old\n' > f && chown 3000:3000 f && chmod 0666 f &&)", false, false,
+                  false},
+    PermissionRow{"AnotherUsersFileAsRoot", Runner::Root, "022", "",
+                  R"(printf 'old\n' > f && chown 3000:4321 f && chmod 0604 f &&)"},
+    // Writing a file takes away its set-user-ID bit, and its set-group-ID bit where the group
+    // may run it, unless root writes it.
+    PermissionRow{"SetIdBits", Runner::User, "022", R"(printf 'old\n' > f && chmod 6755 f &&)"},
+    PermissionRow{"SetGroupIdNotExecutable", Runner::User, "022",
+                  R"(printf 'old\n' > f && chmod 2644 f &&)"},
+    PermissionRow{"SetIdBitsAsRoot", Runner::Root, "022", "",
+                  R"(printf 'old\n' > f && chown 2000:2000 f && chmod 6755 f &&)"}),
+    RowName());
+// clang-format on
 
 // As the shell's > refuses: a file its user may not write is not theirs to replace, even in a
 // directory anyone may write to; and that before any input is read.
@@ -617,12 +868,6 @@ TEST_F(EndToEndFilesTest, FileItsUserMayNotWriteIsRefused)
         EXPECT_EQ(StatusOf(out).status.st_uid, 0u);
         EXPECT_EQ(files_.Names(), std::set<std::string>{"out.txt"});
     }
-}
-
-// The access control list as getfacl shows it, numerically.
-[[nodiscard]] std::string AclOf(const std::string& path, const TempDir& streams)
-{
-    return RunProcess("/usr/bin/getfacl", {"-cn", path}, "", streams).output;
 }
 
 // The ACL, the other extended attributes and the flags that only say how the file is kept stay
@@ -689,11 +934,12 @@ TEST_F(EndToEndFilesTest, ReplacedFileKeepsAclAndExtendedAttributes)
 // standard error that nobody reads any more (SIGPIPE).
 TEST_F(EndToEndFilesTest, WriteThatWouldRaiseASignalFails)
 {
-    files_.Write("in.txt", std::string(1 << 20, 'a') + "\n");
+    // Large enough to be read ahead and written behind on threads of their own.
+    files_.Write("in.txt", std::string(3 << 20, 'a') + "\n");
     files_.Write("out.txt", "old\n");
     const std::string out = files_.Path("out.txt");
     ChildOptions limited;
-    limited.fileSizeLimit = 1 << 19;
+    limited.fileSizeLimit = 2 << 20;
     ProcessOutcome outcome = RunProcess(
         kProgram, {"-p", "2", "-i", "|", "-o", out, files_.Path("in.txt")}, "", streams_, limited);
     EXPECT_EQ(outcome.status, 1);
@@ -710,6 +956,56 @@ TEST_F(EndToEndFilesTest, WriteThatWouldRaiseASignalFails)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(files_.Read("out.txt"), "old\n");
     EXPECT_EQ(files_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+// A file its user may write but the system will not let be replaced: the message says why, and
+// what way there is, before any input is read. Another user's file in a directory with the
+// sticky bit (/tmp), which the shell's > writes in place; and files with the flags of chattr
+// that keep them from change.
+TEST_F(EndToEndFilesTest, ReplacementTheSystemRefusesSaysWhy)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "files of another user, and file flags, take root";
+    }
+    const std::string program = ProgramForAnyone(streams_);
+    files_.MakeDirectory("sticky");
+    ASSERT_EQ(::chmod(files_.Path("sticky").c_str(), 01777), 0);
+    files_.Write("sticky/other.txt", "old\n");
+    const std::string other = files_.Path("sticky/other.txt");
+    ASSERT_EQ(::chown(other.c_str(), 3000, 3000), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0666), 0);
+    ProcessOutcome outcome =
+        RunProcess(program, {"-p", "2", "-i", "|", "-o", other, files_.Path("missing.txt")}, "",
+                   streams_, {{}, kUser});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error,
+              "morvelin-cli: cannot replace '" + other +
+                  "': in a directory with the sticky bit only its owner may replace it; write it "
+                  "in place with the shell's '>', or copy the output over it\n");
+    EXPECT_EQ(files_.Read("sticky/other.txt"), "old\n");
+
+    struct Flag {
+        const char* chattr;
+        const char* why;
+    };
+    for (const Flag& flag :
+         {Flag{"+i",
+               "it is immutable (chattr +i): nothing may change it until the flag is taken "
+               "off"},
+          Flag{"+a", "it is append-only (chattr +a): only the shell's '>>' may add to it"}}) {
+        files_.Write("flagged.txt", "old\n");
+        const std::string flagged = files_.Path("flagged.txt");
+        if (RunProcess("/usr/bin/chattr", {flag.chattr, flagged}, "", streams_).status != 0) {
+            GTEST_SKIP() << "the file system of " << flagged << " has no flags";
+        }
+        outcome = RunProcess(kProgram, {"-p", "2", "-i", "|", "-o", flagged}, "ab\n", streams_);
+        (void)RunProcess("/usr/bin/chattr", {"-ia", flagged}, "", streams_);
+        EXPECT_EQ(outcome.status, 1) << flag.chattr;
+        EXPECT_EQ(outcome.error,
+                  "morvelin-cli: cannot replace '" + flagged + "': " + flag.why + "\n");
+        EXPECT_EQ(files_.Read("flagged.txt"), "old\n");
+    }
+    EXPECT_EQ(Leftovers({"sticky", "flagged.txt"}), std::set<std::string>{});
 }
 
 // A file that may be written in a directory that takes no new file: the message says that it is
@@ -759,6 +1055,55 @@ TEST_F(EndToEndFilesTest, OutputFileIsSyncedBeforeAndAfterTheRename)
     }
     EXPECT_EQ(calls,
               (std::vector<std::string>{"fsync", "rename", "fsync", "+++ exited with 0 +++"}));
+}
+
+// A signal that comes once the new file is being put in place cannot make a failure of a file
+// replaced in full, which a script would then write again: the program finishes, says so and
+// ends with 0. One that comes before, while the new file is flushed, still ends the program as
+// the signal would, with the old file in place. strace sends each as the call begins; a large
+// input is read ahead and written behind on threads of their own.
+TEST_F(EndToEndFilesTest, SignalDuringTheReplacement)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    struct Row {
+        // The call, as strace's inject= takes it (the first fsync is the new file's, the second
+        // its directory's).
+        const char* call;
+        int signal;
+        bool large;
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"fsync:when=1", SIGTERM, false, false}, {"rename", SIGTERM, false, true},
+        {"rename", SIGINT, false, true},         {"fsync:when=2", SIGHUP, false, true},
+        {"fsync:when=1", SIGTERM, true, false},  {"rename", SIGTERM, true, true}};
+    const auto [list, marked] = LargeList(3 << 20);
+    files_.Write("big.txt", list);
+    const std::string out = files_.Path("out.txt");
+    for (const Row& row : rows) {
+        files_.Write("out.txt", "old\n");
+        const std::string inject =
+            std::string("inject=") + row.call + ":signal=" + sigabbrev_np(row.signal);
+        const ProcessOutcome outcome =
+            RunProcess("/usr/bin/env",
+                       {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qqq", "-o",
+                        "/dev/null", "-e", "trace=fsync,rename", "-e", inject, kProgram, "-p", "1",
+                        "-i", "> ", "-o", out, row.large ? files_.Path("big.txt") : "-"},
+                       "ab\n", streams_);
+        const std::string name = inject + (row.large ? ", large" : "");
+        EXPECT_EQ(outcome.status, row.replaced ? 0 : 128 + row.signal)
+            << name << ": " << outcome.error;
+        const std::string file = files_.Read("out.txt");
+        EXPECT_TRUE(file == (!row.replaced ? "old\n" : row.large ? marked : "> ab\n")) << name;
+        EXPECT_EQ(files_.Names(), (std::set<std::string>{"big.txt", "out.txt"})) << name;
+        if (row.replaced) {
+            EXPECT_EQ(outcome.error, "morvelin-cli: '" + out + "' is replaced in full; SIG" +
+                                         sigabbrev_np(row.signal) + " came too late to stop it\n")
+                << name;
+        }
+    }
 }
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/byte_stream.h"
+#include "cli/io_error.h"
 #include "cli/program.h"
 #include "tests/cli/temp_dir.h"
 #include "tests/string_streams.h"
@@ -34,13 +34,18 @@ struct Outcome {
     bool inputRead;
 };
 
+// The two ways the program runs: all in turn on one thread, and with files read ahead and the
+// output written behind on threads of their own, here for any size.
+constexpr Overlap kPlain{false, 0};
+constexpr Overlap kOverlapped{true, 0};
+
 [[nodiscard]] Outcome RunCli(const std::vector<std::string>& arguments, std::string_view input = "",
-                             bool consoles = false)
+                             bool consoles = false, const Overlap& overlap = kPlain)
 {
     StringSource in(input);
     StringSink out;
     StringSink err;
-    const int status = RunProgram(arguments, {in, out, err, consoles, consoles});
+    const int status = RunProgram(arguments, {in, out, err, consoles, consoles}, overlap);
     return {status, out.text, err.text, in.Reads() != 0};
 }
 
@@ -308,42 +313,60 @@ TEST(ProgramTest, HelpAndVersionNeedNothingElse)
     EXPECT_EQ(outcome.output, "morvelin-cli 1.0\n");
 }
 
-class ProgramFilesTest : public testing::Test {
+struct Loop {
+    const char* name;
+    Overlap overlap;
+};
+
+void PrintTo(const Loop& loop, std::ostream* out) { *out << loop.name; }
+
+// Files, in both ways the program runs.
+class ProgramFilesTest : public testing::TestWithParam<Loop> {
 protected:
+    [[nodiscard]] Outcome Run(const std::vector<std::string>& arguments,
+                              std::string_view input = "", bool consoles = false) const
+    {
+        return RunCli(arguments, input, consoles, GetParam().overlap);
+    }
+
     TempDir dir_;
 };
 
-TEST_F(ProgramFilesTest, ReadsFilesAndStandardInputInOrder)
+INSTANTIATE_TEST_SUITE_P(Loops, ProgramFilesTest,
+                         testing::Values(Loop{"Plain", kPlain}, Loop{"Overlapped", kOverlapped}),
+                         RowName());
+
+TEST_P(ProgramFilesTest, ReadsFilesAndStandardInputInOrder)
 {
     dir_.Write("a.txt", "a1\na2");
     dir_.Write("b.txt", "b1\r\n");
     const Outcome outcome =
-        RunCli({"-p", "1", "-i", "> ", dir_.Path("a.txt"), "-", dir_.Path("b.txt")}, "s1");
+        Run({"-p", "1", "-i", "> ", dir_.Path("a.txt"), "-", dir_.Path("b.txt")}, "s1");
     EXPECT_EQ(outcome.status, kExitSuccess);
     EXPECT_EQ(outcome.output, "> a1\n> a2\n> s1\n> b1\r\n");
 }
 
-TEST_F(ProgramFilesTest, FileThatCannotBeReadIsNamed)
+TEST_P(ProgramFilesTest, FileThatCannotBeReadIsNamed)
 {
     dir_.MakeDirectory("folder");
     for (const std::string& name : {dir_.Path("missing.txt"), dir_.Path("folder")}) {
-        const Outcome outcome = RunCli({"-p", "1", "-i", "X", name});
+        const Outcome outcome = Run({"-p", "1", "-i", "X", name});
         EXPECT_EQ(outcome.status, kExitIoError);
         EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot ")) << outcome.error;
         EXPECT_NE(outcome.error.find("'" + name + "': "), std::string::npos) << outcome.error;
     }
 #ifndef _WIN32
-    const Outcome outcome = RunCli({"-p", "1", "-i", "X", dir_.Path("\x1B]0;x\a\xD0.txt")});
+    const Outcome outcome = Run({"-p", "1", "-i", "X", dir_.Path("\x1B]0;x\a\xD0.txt")});
     EXPECT_NE(outcome.error.find("\\033]0;x\\007\\xD0.txt': "), std::string::npos) << outcome.error;
 #endif
 }
 
 // As -o says of one: the system's words where it has them.
-TEST_F(ProgramFilesTest, FolderAsInputIsNamedAsOne)
+TEST_P(ProgramFilesTest, FolderAsInputIsNamedAsOne)
 {
     dir_.MakeDirectory("folder");
     const std::string folder = dir_.Path("folder");
-    const Outcome outcome = RunCli({"-p", "1", "-i", "X", folder});
+    const Outcome outcome = Run({"-p", "1", "-i", "X", folder});
     EXPECT_EQ(outcome.status, kExitIoError);
 #ifdef _WIN32
     EXPECT_EQ(outcome.error, "morvelin-cli: cannot open '" + folder + "': it is a directory\n");
@@ -352,7 +375,7 @@ TEST_F(ProgramFilesTest, FolderAsInputIsNamedAsOne)
 #endif
 }
 
-TEST_F(ProgramFilesTest, StandardOutputGoesOnPastFilesThatFail)
+TEST_P(ProgramFilesTest, StandardOutputGoesOnPastFilesThatFail)
 {
     // The first file is larger than the inserter's buffers, so that a failure after it would
     // show if what it left buffered were lost.
@@ -366,7 +389,7 @@ TEST_F(ProgramFilesTest, StandardOutputGoesOnPastFilesThatFail)
     const std::string missing = dir_.Path("missing.txt");
     const std::string folder = dir_.Path("folder");
     const Outcome outcome =
-        RunCli({"-p", "1", "-i", "", dir_.Path("big.txt"), missing, folder, dir_.Path("last.txt")});
+        Run({"-p", "1", "-i", "", dir_.Path("big.txt"), missing, folder, dir_.Path("last.txt")});
     EXPECT_EQ(outcome.status, kExitIoError);
     EXPECT_EQ(outcome.output, big + "z");
     EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot open '" + missing + "': "))
@@ -375,7 +398,7 @@ TEST_F(ProgramFilesTest, StandardOutputGoesOnPastFilesThatFail)
 }
 
 // What was read of a file that fails in the middle is written as if the file ended there.
-TEST_F(ProgramFilesTest, InputThatFailsMidwayEndsThere)
+TEST_P(ProgramFilesTest, InputThatFailsMidwayEndsThere)
 {
     dir_.Write("a.txt", "a\n");
     dir_.Write("b.txt", "b\n");
@@ -384,7 +407,7 @@ TEST_F(ProgramFilesTest, InputThatFailsMidwayEndsThere)
     StringSink err;
     const std::vector<std::string> arguments = {
         "-p", "1", "-i", "> ", dir_.Path("a.txt"), "-", dir_.Path("b.txt")};
-    EXPECT_EQ(RunProgram(arguments, {in, out, err}), kExitIoError);
+    EXPECT_EQ(RunProgram(arguments, {in, out, err}, GetParam().overlap), kExitIoError);
     EXPECT_EQ(out.text, "> a\n> partial line\n> half\n> b\n");
     EXPECT_EQ(err.text, "morvelin-cli: cannot read standard input: Input/output error\n");
 
@@ -392,15 +415,15 @@ TEST_F(ProgramFilesTest, InputThatFailsMidwayEndsThere)
     dir_.Write("out.txt", "old\n");
     const std::vector<std::string> toFile = {
         "-p", "1", "-i", "> ", "-o", dir_.Path("out.txt"), "-", dir_.Path("b.txt")};
-    EXPECT_EQ(RunProgram(toFile, {again, out, err}), kExitIoError);
+    EXPECT_EQ(RunProgram(toFile, {again, out, err}, GetParam().overlap), kExitIoError);
     EXPECT_EQ(dir_.Read("out.txt"), "old\n");
 }
 
-TEST_F(ProgramFilesTest, OutputThatCannotBeWrittenFailsBeforeReading)
+TEST_P(ProgramFilesTest, OutputThatCannotBeWrittenFailsBeforeReading)
 {
     dir_.MakeDirectory("folder");
     for (const std::string& name : {dir_.Path("folder"), std::string()}) {
-        const Outcome outcome = RunCli({"-p", "1", "-i", "X", "-o", name}, "ab\n");
+        const Outcome outcome = Run({"-p", "1", "-i", "X", "-o", name}, "ab\n");
         EXPECT_EQ(outcome.status, kExitIoError);
         EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot write '" + name + "': "))
             << outcome.error;
@@ -410,7 +433,7 @@ TEST_F(ProgramFilesTest, OutputThatCannotBeWrittenFailsBeforeReading)
 
 // Like cat, each file comes out in its own encoding. The line break added after a file that
 // ends without one ends that file's line, so it is in that file's encoding.
-TEST_F(ProgramFilesTest, EachFileInItsOwnEncoding)
+TEST_P(ProgramFilesTest, EachFileInItsOwnEncoding)
 {
     const std::string utf16(
         "\xFF\xFE"
@@ -418,8 +441,8 @@ TEST_F(ProgramFilesTest, EachFileInItsOwnEncoding)
         4);
     dir_.Write("utf8.txt", "a");
     dir_.Write("utf16.txt", utf16);
-    const Outcome outcome = RunCli({"-p", "1", "-i", "Ж", dir_.Path("utf8.txt"),
-                                    dir_.Path("utf16.txt"), dir_.Path("utf8.txt")});
+    const Outcome outcome = Run({"-p", "1", "-i", "Ж", dir_.Path("utf8.txt"),
+                                 dir_.Path("utf16.txt"), dir_.Path("utf8.txt")});
     EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
     EXPECT_EQ(outcome.output, "Жa\n" +
                                   std::string("\xFF\xFE\x16\x04"
@@ -455,9 +478,11 @@ TEST_P(MixedEncodingsTest, KeepsEachFileInItsEncoding)
         dir_.Write(name, row.files[i]);
         arguments.push_back(dir_.Path(name));
     }
-    const Outcome outcome = RunCli(arguments);
-    EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
-    EXPECT_EQ(outcome.output, row.expected);
+    for (const Overlap& overlap : {kPlain, kOverlapped}) {
+        const Outcome outcome = RunCli(arguments, "", false, overlap);
+        EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
+        EXPECT_EQ(outcome.output, row.expected) << (overlap.enabled ? "overlapped" : "plain");
+    }
 }
 
 using namespace std::string_literals;
@@ -485,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MixedEncodingsTest, testing::Values(
 // clang-format on
 
 // A read error at an odd offset of a UTF-16 file leaves an odd last byte like any other.
-TEST_F(ProgramFilesTest, OddByteBeforeReadErrorComesAfterAddedBreak)
+TEST_P(ProgramFilesTest, OddByteBeforeReadErrorComesAfterAddedBreak)
 {
     dir_.Write("b.txt", "b\n");
     const std::string utf16WithOddByte =
@@ -495,7 +520,7 @@ TEST_F(ProgramFilesTest, OddByteBeforeReadErrorComesAfterAddedBreak)
     StringSink out;
     StringSink err;
     const std::vector<std::string> arguments = {"-p", "9", "-i", "|", "-", dir_.Path("b.txt")};
-    EXPECT_EQ(RunProgram(arguments, {in, out, err}), kExitIoError);
+    EXPECT_EQ(RunProgram(arguments, {in, out, err}, GetParam().overlap), kExitIoError);
     EXPECT_EQ(out.text,
               "\xFF\xFE"
               "a\0|\0\n\0X"
@@ -503,14 +528,14 @@ TEST_F(ProgramFilesTest, OddByteBeforeReadErrorComesAfterAddedBreak)
     EXPECT_EQ(err.text, "morvelin-cli: cannot read standard input: Input/output error\n");
 }
 
-TEST_F(ProgramFilesTest, Utf16FileNeedsUtf8Insertion)
+TEST_P(ProgramFilesTest, Utf16FileNeedsUtf8Insertion)
 {
     dir_.Write("utf16.txt", std::string("\xFF\xFE"
                                         "b\0",
                                         4));
     dir_.Write("utf8.txt", "a\n");
     const std::string name = dir_.Path("utf16.txt");
-    const Outcome outcome = RunCli({"-p", "1", "-i", "\xFF", name, dir_.Path("utf8.txt")});
+    const Outcome outcome = Run({"-p", "1", "-i", "\xFF", name, dir_.Path("utf8.txt")});
     EXPECT_EQ(outcome.status, kExitIoError);
     EXPECT_EQ(outcome.output,
               "\xFF"
@@ -521,84 +546,84 @@ TEST_F(ProgramFilesTest, Utf16FileNeedsUtf8Insertion)
 
 // A console takes and gives text: what is shown there is UTF-8 whatever the files are in, and
 // what is typed is text, in cp1251 mode converted to it.
-TEST_F(ProgramFilesTest, ConsoleGetsText)
+TEST_P(ProgramFilesTest, ConsoleGetsText)
 {
     dir_.Write("utf16.txt", std::string("\xFF\xFE\x1F\x04\n\0", 6));
     dir_.Write("cp1251.txt", "\xCF\n");
-    const Outcome utf16 = RunCli({"-p", "2", "-i", "ж", dir_.Path("utf16.txt")}, "", true);
+    const Outcome utf16 = Run({"-p", "2", "-i", "ж", dir_.Path("utf16.txt")}, "", true);
     EXPECT_EQ(utf16.output, "\xEF\xBB\xBFПж\n");
     const Outcome cp1251 =
-        RunCli({"-e", "cp1251", "-p", "2", "-i", "ж", dir_.Path("cp1251.txt"), "-"}, "Я中\n", true);
+        Run({"-e", "cp1251", "-p", "2", "-i", "ж", dir_.Path("cp1251.txt"), "-"}, "Я中\n", true);
     EXPECT_EQ(cp1251.output, "Пж\nЯж?\n");
     const Outcome typedToFile =
-        RunCli({"-e", "cp1251", "-p", "2", "-i", "ж", "-o", dir_.Path("out.txt")}, "Яя\n", true);
+        Run({"-e", "cp1251", "-p", "2", "-i", "ж", "-o", dir_.Path("out.txt")}, "Яя\n", true);
     EXPECT_EQ(typedToFile.status, kExitSuccess);
     EXPECT_EQ(dir_.Read("out.txt"), "\xDF\xE6\xFF\n");
 }
 
-TEST_F(ProgramFilesTest, OutputFileIsReplacedWhole)
+TEST_P(ProgramFilesTest, OutputFileIsReplacedWhole)
 {
     dir_.Write("in.txt", "ab\ncd\n");
     dir_.Write("out.txt", "old content that is longer\n");
     const Outcome outcome =
-        RunCli({"-p", "2", "-i", "|", "-o", dir_.Path("out.txt"), dir_.Path("in.txt")});
+        Run({"-p", "2", "-i", "|", "-o", dir_.Path("out.txt"), dir_.Path("in.txt")});
     EXPECT_EQ(outcome.status, kExitSuccess);
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(dir_.Read("out.txt"), "a|b\nc|d\n");
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
 }
 
-TEST_F(ProgramFilesTest, FailureLeavesOldOutputAndNoTemporaryFile)
+TEST_P(ProgramFilesTest, FailureLeavesOldOutputAndNoTemporaryFile)
 {
     dir_.Write("in.txt", "ab\n");
     dir_.Write("out.txt", "old\n");
-    const Outcome outcome = RunCli({"-p", "2", "-i", "|", "-o", dir_.Path("out.txt"),
-                                    dir_.Path("in.txt"), dir_.Path("missing.txt")});
+    const Outcome outcome = Run({"-p", "2", "-i", "|", "-o", dir_.Path("out.txt"),
+                                 dir_.Path("in.txt"), dir_.Path("missing.txt")});
     EXPECT_EQ(outcome.status, kExitIoError);
     EXPECT_EQ(dir_.Read("out.txt"), "old\n");
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
 }
 
-TEST_F(ProgramFilesTest, BadPositionCreatesNoOutput)
+TEST_P(ProgramFilesTest, BadPositionCreatesNoOutput)
 {
-    const Outcome outcome = RunCli({"-p", "x", "-i", "|", "-o", dir_.Path("out.txt")}, "ab\n");
+    const Outcome outcome = Run({"-p", "x", "-i", "|", "-o", dir_.Path("out.txt")}, "ab\n");
     EXPECT_EQ(outcome.status, kExitUsageError);
     EXPECT_TRUE(dir_.Names().empty());
 }
 
-TEST_F(ProgramFilesTest, OutputIntoMissingDirectoryIsNamed)
+TEST_P(ProgramFilesTest, OutputIntoMissingDirectoryIsNamed)
 {
     const std::string name = dir_.Path("no such folder/out.txt");
-    const Outcome outcome = RunCli({"-p", "2", "-i", "|", "-o", name}, "ab\n");
+    const Outcome outcome = Run({"-p", "2", "-i", "|", "-o", name}, "ab\n");
     EXPECT_EQ(outcome.status, kExitIoError);
     EXPECT_TRUE(outcome.error.starts_with("morvelin-cli: cannot create '" + name + "': "))
         << outcome.error;
 }
 
-TEST_F(ProgramFilesTest, OutputMayReplaceItsInput)
+TEST_P(ProgramFilesTest, OutputMayReplaceItsInput)
 {
     dir_.Write("list.txt", "ab\n");
     const std::string name = dir_.Path("list.txt");
-    EXPECT_EQ(RunCli({"-p", "2", "-i", "|", "-o", name, name}).status, kExitSuccess);
+    EXPECT_EQ(Run({"-p", "2", "-i", "|", "-o", name, name}).status, kExitSuccess);
     EXPECT_EQ(dir_.Read("list.txt"), "a|b\n");
 }
 
-TEST_F(ProgramFilesTest, CyrillicFileNames)
+TEST_P(ProgramFilesTest, CyrillicFileNames)
 {
     dir_.Write("список.txt", "ab\n");
     const Outcome outcome =
-        RunCli({"-p", "2", "-i", "|", "-o", dir_.Path("итог.txt"), dir_.Path("список.txt")});
+        Run({"-p", "2", "-i", "|", "-o", dir_.Path("итог.txt"), dir_.Path("список.txt")});
     EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
     EXPECT_EQ(dir_.Read("итог.txt"), "a|b\n");
 }
 
 #ifndef _WIN32
-TEST_F(ProgramFilesTest, ReplacedFileKeepsItsMode)
+TEST_P(ProgramFilesTest, ReplacedFileKeepsItsMode)
 {
     dir_.Write("out.txt", "old\n");
     const std::string name = dir_.Path("out.txt");
     ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
-    EXPECT_EQ(RunCli({"-p", "2", "-i", "|", "-o", name}, "ab\n").status, kExitSuccess);
+    EXPECT_EQ(Run({"-p", "2", "-i", "|", "-o", name}, "ab\n").status, kExitSuccess);
     struct stat status {};
     ASSERT_EQ(::stat(name.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/file_system.h"
-#include "cli/replacement.h"
+#include "cli/io_error.h"
+#include "cli/output/replacement.h"
+#include "cli/output/replacement_steps.h"
+#include "cli/output/temporary_name.h"
 #include "cli/shown_text.h"
 #include "tests/cli/temp_dir.h"
 #include "tests/table_rows.h"
@@ -34,9 +36,9 @@ using tests::TempDir;
 
 namespace {
 
-using Call = FileSystem::Call;
-using Effect = FileSystem::Effect;
-using Error = FileSystem::Error;
+using Call = ReplacementSteps::Call;
+using Effect = ReplacementSteps::Effect;
+using Error = ReplacementSteps::Error;
 
 // The Win32 error codes, by the names Microsoft gives them.
 constexpr Error kFileNotFound = 2;
@@ -88,10 +90,10 @@ constexpr std::string_view kRenamedAway = ".replaced";
 #endif
 }
 
-class FaultyFileSystem : public FileSystem {
+class FaultySteps : public ReplacementSteps {
 public:
-    FaultyFileSystem(std::vector<Fault> faults, bool interrupted)
-        : real_(SystemFileSystem()), faults_(std::move(faults)), interrupted_(interrupted)
+    FaultySteps(std::vector<Fault> faults, bool interrupted)
+        : real_(SystemReplacementSteps()), faults_(std::move(faults)), interrupted_(interrupted)
     {
     }
 
@@ -143,6 +145,8 @@ public:
     void HoldInterrupts() override { real_->HoldInterrupts(); }
     void ReleaseInterrupts() override { real_->ReleaseInterrupts(); }
     [[nodiscard]] bool Interrupted() const override { return interrupted_ || real_->Interrupted(); }
+    void KeepRunningThroughInterrupts() override { real_->KeepRunningThroughInterrupts(); }
+    [[nodiscard]] std::string LateInterrupt() const override { return real_->LateInterrupt(); }
 
 private:
     // The error of the first fault of `step` that has calls left, 0 if none has.
@@ -166,7 +170,7 @@ private:
         return 0;
     }
 
-    std::unique_ptr<FileSystem> real_;
+    std::unique_ptr<ReplacementSteps> real_;
     std::vector<Fault> faults_;
     bool interrupted_;
     std::optional<Fault> injected_;
@@ -212,7 +216,7 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
 #ifdef _WIN32
     for (const Fault& fault : row.faults) {
         if (fault.step != Step::Write && fault.step != Step::Flush) {
-            EXPECT_EQ(SystemFileSystem()->EffectOf(CallOf(fault.step), fault.windowsError),
+            EXPECT_EQ(SystemReplacementSteps()->EffectOf(CallOf(fault.step), fault.windowsError),
                       fault.effect)
                 << "error " << fault.windowsError;
         }
@@ -225,8 +229,8 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
     }
     std::string message;
     try {
-        ReplacingOutput output(std::make_unique<FaultyFileSystem>(row.faults, row.interrupted),
-                               target, target, row.targetExists, std::chrono::milliseconds(0));
+        ReplacingOutput output(std::make_unique<FaultySteps>(row.faults, row.interrupted), target,
+                               target, row.targetExists, std::chrono::milliseconds(0));
         output.Write("new\n");
         output.Commit();
     } catch (const IoError& e) {
@@ -240,7 +244,8 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
     if (row.newFileLeft) {
         ASSERT_EQ(left.size(), 1u);
         newFile = *left.begin();
-        EXPECT_TRUE(newFile.starts_with(".morvelin-")) << newFile;
+        EXPECT_TRUE(newFile.starts_with("out.txt.morvelin-") && newFile.ends_with(".tmp"))
+            << newFile;
         EXPECT_EQ(dir.Read(newFile), "new\n");
     } else {
         EXPECT_EQ(left, std::set<std::string>{});
@@ -256,8 +261,8 @@ TEST_P(ReplacementOutcomeTest, KeepsOldOrNewContentWhole)
     expected = Filled(expected, "{directory}", Quoted(target.substr(0, target.size() - 8)));
     expected = Filled(expected, "{new file}", Quoted(dir.Path(newFile)));
     if (!row.faults.empty()) {
-        expected =
-            Filled(expected, "{error}", SystemFileSystem()->Describe(Injected(row.faults.back())));
+        expected = Filled(expected, "{error}",
+                          SystemReplacementSteps()->Describe(Injected(row.faults.back())));
     }
     EXPECT_EQ(message, expected);
 }
@@ -307,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReplacementOutcomeTest, testing::Values(
     OutcomeRow{"ReplaceSharingViolationPasses",
                {{Step::Replace, kSharingViolation, Effect::Busy, 2}},
                true, false, "new\n", false, ""},
-    OutcomeRow{"ReplaceAccessDeniedStays", {{Step::Replace, kAccessDenied, Effect::Busy}},
+    // Lasting: not tried again, though the next time would do.
+    OutcomeRow{"ReplaceAccessDenied", {{Step::Replace, kAccessDenied, Effect::Unchanged, 1}},
                true, false, "old\n", false, kNotReplaced},
     OutcomeRow{"ReplaceInvalidParameter",
                {{Step::Replace, kInvalidParameter, Effect::Unchanged}},
@@ -315,8 +321,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReplacementOutcomeTest, testing::Values(
     OutcomeRow{"ReplaceUnrecognisedError", {{Step::Replace, kIoDevice, Effect::Unknown}},
                true, false, "old\n", true, kNewFileNamed},
     // A target that did not exist: the new file is moved to its name.
-    OutcomeRow{"MoveAccessDeniedPasses", {{Step::Move, kAccessDenied, Effect::Busy, 1}},
+    OutcomeRow{"MoveSharingViolationPasses", {{Step::Move, kSharingViolation, Effect::Busy, 1}},
                false, false, "new\n", false, ""},
+    OutcomeRow{"MoveAccessDenied", {{Step::Move, kAccessDenied, Effect::Unchanged, 1}},
+               false, false, std::nullopt, false, kNotReplaced},
     OutcomeRow{"MoveSharingViolationStays", {{Step::Move, kSharingViolation, Effect::Busy}},
                false, false, std::nullopt, false, kNotReplaced},
     OutcomeRow{"MoveUnrecognisedError", {{Step::Move, kIoDevice, Effect::Unknown}},
@@ -326,6 +334,58 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReplacementOutcomeTest, testing::Values(
                "cannot replace {name}: interrupted"}),
     RowName());
 // clang-format on
+
+struct TemporaryNameRow {
+    const char* name;
+    std::string target;
+    std::string temporary;
+};
+
+void PrintTo(const TemporaryNameRow& row, std::ostream* out) { *out << row.name; }
+
+class TemporaryNameTest : public testing::TestWithParam<TemporaryNameRow> {};
+
+// Named for the target, and within the 255 bytes of a file name, cut at a character.
+TEST_P(TemporaryNameTest, SaysWhatItIs)
+{
+    const TemporaryNameRow& row = GetParam();
+    const std::string made = TemporaryNameFor(row.target, "x1y2z3");
+    EXPECT_EQ(made, row.temporary);
+    EXPECT_LE(made.size(), 255u);
+    EXPECT_TRUE(IsTemporaryName(made));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Targets, TemporaryNameTest, testing::Values(
+    TemporaryNameRow{"Plain", "list.txt", "list.txt.morvelin-x1y2z3.tmp"},
+    TemporaryNameRow{"Longest", std::string(255, 'a'),
+                     std::string(235, 'a') + ".morvelin-x1y2z3.tmp"},
+    // 118 letters of two bytes: the 118th would end past byte 235.
+    TemporaryNameRow{"CutAtACharacter", [] {
+                         std::string name;
+                         for (int i = 0; i < 118; ++i) {
+                             name += "ж";
+                         }
+                         return name;
+                     }(),
+                     [] {
+                         std::string name;
+                         for (int i = 0; i < 117; ++i) {
+                             name += "ж";
+                         }
+                         return name + ".morvelin-x1y2z3.tmp";
+                     }()}),
+    RowName());
+// clang-format on
+
+TEST(TemporaryNameTest, OthersAreNotTaken)
+{
+    for (const char* name :
+         {"list.txt", "list.txt.tmp", "list.morvelin-x1y2z.tmp", "list.morvelin-X1Y2Z3.tmp",
+          "list.morvelin-x1y2z3.txt", "list.morvelin-x1y2z3.tmp.txt", ".morvelin-x1y2z3"}) {
+        EXPECT_FALSE(IsTemporaryName(name)) << name;
+    }
+}
 
 }  // namespace
 

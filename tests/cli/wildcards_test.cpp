@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/wildcards_windows.h"
+#include "cli/input/wildcards.h"
 #include "tests/table_rows.h"
 
 namespace cli {
@@ -44,8 +44,14 @@ INSTANTIATE_TEST_SUITE_P(Patterns, WildcardTest, testing::Values(
              {L"README2", L"READ.ME"}},
     MatchRow{"Extension", L"*.txt", {L"a.txt", L"A.TXT", L".txt", L"a.b.txt"},
              {L"a.txt1", L"atxt", L"a.txt.bak"}},
-    MatchRow{"Question", L"file?.txt", {L"file2.txt", L"FILE2.TXT", L"file😀.txt"},
-             {L"file.txt", L"file10.txt"}},
+    // As dir takes it, ? may stand for nothing before a dot or at the end of a name.
+    MatchRow{"Question", L"file?.txt", {L"file2.txt", L"FILE2.TXT", L"file😀.txt", L"file.txt"},
+             {L"file10.txt", L"file..txt"}},
+    MatchRow{"Questions", L"a??", {L"a", L"ab", L"abc"}, {L"abcd", L"a.b", L"a.", L"b"}},
+    MatchRow{"NoExtension", L"*.", {L"README", L"Makefile", L"a b"},
+             {L"a.txt", L"a.b.c", L".hidden"}},
+    MatchRow{"NameWithoutExtension", L"readme.", {L"README"}, {L"readme.txt", L"readme2"}},
+    MatchRow{"ExtensionOfOneOrNone", L"*.?", {L"README", L"a.c", L"a.b.c"}, {L"a.cc"}},
     MatchRow{"StarTakesMoreAfterAFalseStart", L"*ab*abc", {L"abababc", L"abcabxabc"},
              {L"ababab", L"abc"}},
     MatchRow{"CyrillicCase", L"сПИСОК*.txt", {L"Список.txt", L"СПИСОК-2.TXT", L"список.txt"},

@@ -5,9 +5,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace cli {
+
+// "`action` `what`: " and the system's words for `error` ("cannot open 'x': No such file ...").
+[[nodiscard]] inline std::string Failure(std::string_view action, std::string_view what, int error)
+{
+    return std::string(action) + " " + std::string(what) + ": " + std::strerror(error);
+}
+
+// A standard descriptor (0, 1 or 2) that was closed when the program started and holds a
+// placeholder (GuardStandardStreams): using it fails as using a closed descriptor does.
+void MarkClosedAtStart(int fd) noexcept;
+[[nodiscard]] bool ClosedAtStart(int fd) noexcept;
 
 // The calls a signal's handler may interrupt, tried again until they are done: the program
 // handles signals of its own while -o writes.

@@ -4,13 +4,12 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "cli/byte_stream.h"
-#include "cli/file_stream.h"
+#include "cli/io_error.h"
+#include "cli/output/output_file.h"
 #include "core/utf16_stream.h"
 
 namespace cli {
@@ -89,9 +88,5 @@ private:
 // Whether `handle`, opened for writing on `path`, is a console's screen buffer. Windows says so
 // only of a handle with read access, which the name is opened with again to ask.
 [[nodiscard]] bool IsConsoleOutput(HANDLE handle, const std::wstring& path);
-
-// -o onto a console (CON, CONOUT$, or any name that opens one): text, as standard output on a
-// console is, written through. Takes the handle, with write access, and closes it.
-[[nodiscard]] std::unique_ptr<OutputFile> OpenConsoleOutput(HANDLE handle, std::string what);
 
 }  // namespace cli

@@ -1,15 +1,16 @@
-#include "cli/file_system.h"
+#include "cli/output/replacement_steps.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
+#include <string>
 #include <utility>
 
 #include "base/system_error.h"
 #include "base/wide_text.h"
 #include "cli/long_path.h"
-#include "cli/windows_io.h"
+#include "cli/windows/interrupts.h"
+#include "cli/windows/io.h"
 
 namespace cli {
 
@@ -22,34 +23,6 @@ namespace {
     return ExtendedLengthPath(base::ToWide(path));
 }
 
-// The console's interrupts (Ctrl+C, Ctrl+Break, closing the console) end the program on a
-// thread of their own. The temporary file is marked for deletion while it is written, so that
-// however the process ends, its last handle going removes it; the mark comes off only to rename
-// it, under this lock, which an interrupt waits for, so that the program ends before or after
-// the rename, never during. The interrupt is marked first: a commit that takes the lock after
-// it refuses.
-CRITICAL_SECTION g_commitLock;
-std::atomic<bool> g_interrupted{false};
-
-BOOL WINAPI WaitForCommit(DWORD /*event*/)
-{
-    g_interrupted = true;
-    EnterCriticalSection(&g_commitLock);
-    LeaveCriticalSection(&g_commitLock);
-    // The default handling goes on: the process ends.
-    return FALSE;
-}
-
-void InstallInterruptHandler()
-{
-    static const bool installed = [] {
-        InitializeCriticalSection(&g_commitLock);
-        SetConsoleCtrlHandler(WaitForCommit, TRUE);
-        return true;
-    }();
-    (void)installed;
-}
-
 [[nodiscard]] bool MarkForDeletion(HANDLE handle, bool remove) noexcept
 {
     FILE_DISPOSITION_INFO disposition{};
@@ -58,14 +31,14 @@ void InstallInterruptHandler()
                                       sizeof disposition) != 0;
 }
 
-[[nodiscard]] FileSystem::Error LastError() { return GetLastError(); }
+[[nodiscard]] ReplacementSteps::Error LastError() { return GetLastError(); }
 
-class WindowsFileSystem : public FileSystem {
+class WindowsReplacementSteps : public ReplacementSteps {
 public:
-    WindowsFileSystem() { InstallInterruptHandler(); }
-    WindowsFileSystem(const WindowsFileSystem&) = delete;
-    WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
-    ~WindowsFileSystem() override
+    WindowsReplacementSteps() { InstallConsoleInterruptHandler(); }
+    WindowsReplacementSteps(const WindowsReplacementSteps&) = delete;
+    WindowsReplacementSteps& operator=(const WindowsReplacementSteps&) = delete;
+    ~WindowsReplacementSteps() override
     {
         if (handle_ != INVALID_HANDLE_VALUE) {
             CloseHandle(handle_);
@@ -158,9 +131,12 @@ public:
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
             return call == Call::Create ? Effect::NameTaken : Effect::Unchanged;
+        // A program that holds a file open for a moment, such as a virus scanner; access denied
+        // is a lasting refusal, not tried again.
         case ERROR_SHARING_VIOLATION:
-        case ERROR_ACCESS_DENIED:
             return call == Call::Create ? Effect::Unchanged : Effect::Busy;
+        case ERROR_ACCESS_DENIED:
+            return Effect::Unchanged;
         case ERROR_FILE_NOT_FOUND:
             return call == Call::Replace ? Effect::TargetMissing : Effect::Unchanged;
         case ERROR_UNABLE_TO_REMOVE_REPLACED:
@@ -186,9 +162,11 @@ public:
         return base::SystemErrorText(error);
     }
 
-    void HoldInterrupts() override { EnterCriticalSection(&g_commitLock); }
-    void ReleaseInterrupts() override { LeaveCriticalSection(&g_commitLock); }
-    [[nodiscard]] bool Interrupted() const override { return g_interrupted; }
+    void HoldInterrupts() override { HoldConsoleInterrupts(); }
+    void ReleaseInterrupts() override { ReleaseConsoleInterrupts(); }
+    [[nodiscard]] bool Interrupted() const override { return ConsoleInterruptCame(); }
+    void KeepRunningThroughInterrupts() override { NoteConsoleInterrupts(); }
+    [[nodiscard]] std::string LateInterrupt() const override { return NotedConsoleInterrupt(); }
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
@@ -198,6 +176,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileSystem> SystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+std::unique_ptr<ReplacementSteps> SystemReplacementSteps()
+{
+    return std::make_unique<WindowsReplacementSteps>();
+}
 
 }  // namespace cli

@@ -7,11 +7,12 @@
 
 namespace cli {
 
-// The system calls by which -o replaces a file (cli/replacement.h), one system's each: POSIX
-// or Win32. Each does one call and says how it went; what to do about it is decided once, in
-// the replacement, for every system. A FileSystem holds at most one file open, the temporary
-// file it created last. Paths are UTF-8, as a person would write them.
-class FileSystem {
+// The steps by which -o replaces a file (cli/output/replacement.h), each one system call of
+// POSIX or Win32, and the holding of interrupts around them. Each step says how it went; what to
+// do about it is decided once, in the replacement, for every system. One ReplacementSteps holds
+// at most one file open, the temporary file it created last. Paths are UTF-8, as a person would
+// write them.
+class ReplacementSteps {
 public:
     // The system's number for an error: errno, or GetLastError() on Windows; 0 for none.
     using Error = std::uint32_t;
@@ -40,10 +41,10 @@ public:
         Unknown,
     };
 
-    FileSystem() = default;
-    FileSystem(const FileSystem&) = delete;
-    FileSystem& operator=(const FileSystem&) = delete;
-    virtual ~FileSystem() = default;
+    ReplacementSteps() = default;
+    ReplacementSteps(const ReplacementSteps&) = delete;
+    ReplacementSteps& operator=(const ReplacementSteps&) = delete;
+    virtual ~ReplacementSteps() = default;
 
     // Makes a new file at `path` for writing, readable by its owner alone, and fails with an
     // error that means NameTaken if the name is taken. Until Close() or Discard(), an interrupt
@@ -81,12 +82,19 @@ public:
     // renamed. Not nested.
     virtual void HoldInterrupts() = 0;
     virtual void ReleaseInterrupts() = 0;
-    // Whether an interrupt has come that the program has not ended by yet (Windows: the
-    // console's control handler runs on a thread of its own and ends the program once it may).
+    // Whether an interrupt has come that the program has not ended by yet: one held back
+    // (POSIX), or one whose handler waits to end the program (Windows, where the console's
+    // control handler runs on a thread of its own).
     [[nodiscard]] virtual bool Interrupted() const = 0;
+    // Once the new file has the target's name, with the interrupts held: from then until the
+    // program ends, an interrupt (but for a fault) no longer ends it. The target holds its new
+    // content whole, and a failure status would have a script that tries again write it twice.
+    virtual void KeepRunningThroughInterrupts() = 0;
+    // The interrupt that came since KeepRunningThroughInterrupts ("SIGTERM", "Ctrl+C"), if any.
+    [[nodiscard]] virtual std::string LateInterrupt() const = 0;
 };
 
 // The system's own.
-[[nodiscard]] std::unique_ptr<FileSystem> SystemFileSystem();
+[[nodiscard]] std::unique_ptr<ReplacementSteps> SystemReplacementSteps();
 
 }  // namespace cli

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "core/byte_stream.h"
 #include "core/exception.h"
 
 namespace cli {
 
-// The command-line program streams through the core's ByteSource and ByteSink: files and
-// standard streams in the program, strings in its tests. Its own sources and sinks fail with
-// IoError.
+// The program streams through the core's ByteSource and ByteSink: files and standard streams
+// here, strings in its tests. Its own sources and sinks fail with IoError.
 
 // A file or standard stream that could not be opened, read or written. The message names it and
 // says why, ready to be shown after the program's name.

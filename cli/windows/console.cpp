@@ -1,10 +1,11 @@
-#include "cli/console_windows.h"
+#include "cli/windows/console.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "base/system_error.h"
 #include "base/wide_text.h"
+#include "cli/io_error.h"
 
 namespace cli {
 
@@ -16,25 +17,6 @@ constexpr std::size_t kMaxConsoleUnits = std::size_t{1} << 14;
 
 constexpr wchar_t kByteOrderMark = 0xFEFF;
 constexpr wchar_t kEndOfInput = 0x1A;  // Ctrl+Z
-
-class ConsoleOutput : public OutputFile {
-public:
-    ConsoleOutput(HANDLE handle, std::string what) : handle_(handle), sink_(handle, std::move(what))
-    {
-    }
-    ConsoleOutput(const ConsoleOutput&) = delete;
-    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
-    ~ConsoleOutput() override { CloseHandle(handle_); }
-
-    void Write(std::string_view bytes) override { sink_.Write(bytes); }
-    [[nodiscard]] bool WritesThrough() const noexcept override { return true; }
-    [[nodiscard]] bool IsConsole() const noexcept override { return true; }
-    void Commit() override {}
-
-private:
-    HANDLE handle_;
-    ConsoleSink sink_;
-};
 
 }  // namespace
 
@@ -168,10 +150,5 @@ ConsoleSource::ConsoleSource(HANDLE handle, ReadConsoleCall read)
 }
 
 std::size_t ConsoleSource::Read(std::span<char> buffer) { return decoder_.Read(buffer); }
-
-std::unique_ptr<OutputFile> OpenConsoleOutput(HANDLE handle, std::string what)
-{
-    return std::make_unique<ConsoleOutput>(handle, std::move(what));
-}
 
 }  // namespace cli

@@ -1,4 +1,4 @@
-// Checks morvelin-cli's OutputRouter, which puts the files of one run through one streaming
+// Checks morvelin-cli's FilePipeline, which puts the files of one run through one streaming
 // LineInserter, each file's bytes in its own encoding, against a reference that works a whole
 // file at a time: each file's encoding told by its first two bytes, UTF-16 decoded by
 // base::ToUtf8 and encoded again by base::ToWide, its lines by tests::ReferenceOutput over
@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "base/wide_text.h"
-#include "cli/output_router.h"
+#include "cli/input/file_pipeline.h"
 #include "core/line_insertion.h"
 #include "core/utf16_stream.h"
 #include "tests/chunked_source.h"
@@ -203,21 +203,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string out;
     core::AppendingSink sink(out);
-    cli::OutputRouter router(sink, position, insertion, rule, bufferSize);
+    cli::FilePipeline pipeline(
+        sink, {position, insertion, rule, cli::FilePipeline::Encoding::Utf8, asText, bufferSize});
     for (const File& file : files) {
         tests::ChunkedSource chunked(file.bytes, file.failAt, [&random](std::size_t most) {
             return random() % 4 == 0 ? most : 1 + random() % most;
         });
         EndsOnFailure source(chunked);
-        // As the program reads a file in its default encoding.
-        core::MarkDetector detector(source);
-        if (const std::optional<ByteOrder> order = detector.Mark()) {
-            router.TransformUtf16(detector, *order, asText);
-        } else {
-            router.Transform(detector, cli::OutputForm::AsIs);
-        }
+        // The insertion is UTF-8, so every file goes through.
+        Check(pipeline.Transform(source) == cli::FilePipeline::Outcome::Done,
+              "an input with a UTF-8 insertion is transformed");
     }
-    router.Finish();
+    pipeline.Finish();
     Check(out == Reference(files, {position, insertion, rule, asText}),
           "each file's bytes come out in its own encoding, as the whole-file reference has them");
     return 0;
