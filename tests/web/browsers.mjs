@@ -109,12 +109,24 @@ export async function launch(name, { downloads, prefs = {} } = {}) {
   let browser;
   if (name === "chromium") {
     // Root, as the tests run in CI, has no sandbox. Chromium on Linux takes the language of its
-    // own texts, such as a file field's, from the environment. Puppeteer's own flags keep it
-    // from the network: no updates, sync, safe browsing or metrics.
+    // own texts, such as a file field's, from the environment. Beside puppeteer's own flags
+    // (no sync, metrics or background requests), these keep it from reaching out on its own:
+    // no component updates, field trials or network time, no preconnect to a search engine, and
+    // no looking for cast devices on the local network.
     browser = await puppeteer.launch({
       executablePath: "/usr/bin/chromium",
       headless: true,
-      args: ["--no-sandbox", "--lang=ru"],
+      args: [
+        "--no-sandbox",
+        "--lang=ru",
+        "--disable-component-update",
+        "--disable-field-trial-config",
+        "--no-default-browser-check",
+        "--no-service-autorun",
+        "--disable-features=MediaRouter,OptimizationHints,NetworkTimeServiceQuerying," +
+          "AimEnabled,PreconnectToSearch",
+        "--enable-features=SkipListAccountsWithoutGaiaCookies",
+      ],
       env: { ...process.env, LANGUAGE: "ru", LANG: "ru_RU.UTF-8" },
       downloadBehavior: { policy: "allow", downloadPath: downloads },
     });
