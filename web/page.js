@@ -369,6 +369,7 @@ async function saveAs() {
   // The result is where the user wants it: the browser need not keep it.
   if (result === saved) {
     saved.file = null;
+    if (document.activeElement === form.save) $("copy").focus();
     form.save.hidden = true;
     worker.postMessage({ kind: "discard" });
   }
@@ -446,8 +447,11 @@ function clear() {
 form.process.addEventListener("click", () => process());
 $("copy").addEventListener("click", () => copy());
 $("clear").addEventListener("click", clear);
+// «Отменить» goes with the run: the focus goes back to «Обработать».
 $("cancel").addEventListener("click", () => {
-  if (cancelRun()) setStatus("Обработка отменена");
+  if (!cancelRun()) return;
+  setStatus("Обработка отменена");
+  form.process.focus();
 });
 $("drop-file").addEventListener("click", () => {
   chooseFile(null);

@@ -61,16 +61,29 @@ self.onmessage = ({ data }) => {
   }
 };
 
-// Takes the lock of this worker's name, and removes the stored results of workers that have ended
-// (a page closed) and, once the browser has let go of it, that of the page's worker before this
-// one (a run cancelled); what is in use or already gone stays as it is.
+// Takes the lock of this worker's name, and removes the stored results of other workers once
+// their locks are free: at once those of workers that have ended (a page closed, a run
+// cancelled), and those of pages still open when they close. `previous`, the page's worker before
+// this one, may have stored its result too late to be seen here.
 async function removeLeftovers(previous) {
-  navigator.locks?.request(storeName, () => new Promise(() => {}));
-  const held = new Set(((await navigator.locks?.query())?.held ?? []).map((lock) => lock.name));
-  await removeStored((name) => name.startsWith(kStorePrefix) && !held.has(name));
-  if (previous && navigator.locks) {
-    navigator.locks.request(previous, () => removeStored((name) => name === previous));
+  const others = new Set(previous ? [previous] : []);
+  try {
+    for await (const name of (await navigator.storage.getDirectory()).keys()) others.add(name);
+  } catch {
+    // No private file system for this page.
   }
+  try {
+    for (const name of await caches.keys()) others.add(name);
+  } catch {
+    // No cache storage for this page.
+  }
+  for (const name of others) {
+    if (!name.startsWith(kStorePrefix)) continue;
+    const remove = () => removeStored((stored) => stored === name);
+    if (navigator.locks) navigator.locks.request(name, remove);
+    else await remove();
+  }
+  navigator.locks?.request(storeName, () => new Promise(() => {}));
 }
 
 async function removeStored(chosen) {

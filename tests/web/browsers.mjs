@@ -159,6 +159,8 @@ export async function launch(name, { downloads, prefs = {} } = {}) {
         page.requests.push(request.url());
         return isOwnUrl(request.url(), url) ? request.continue() : request.abort();
       });
+      // A machine that builds beside the tests may take its time.
+      page.page.setDefaultNavigationTimeout(120_000);
       await page.page.goto(url);
       return page;
     },

@@ -386,6 +386,9 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
           }
           assert.deepEqual(folderState(downloads), before, what);
           if (name !== "a failing read") assert.equal(fs.statSync(input).size, kSize, what);
+          if (name === "cancel") {
+            assert.equal(await page.evaluate(() => document.activeElement.id), "process", what);
+          }
           await untilNoneStored(page);
         }
         await page.page.close();
