@@ -20,6 +20,8 @@ const kEncodings = { "utf-8": 0, cp1251: 1 };
 
 // The start of the output, which the output box shows.
 const kPreviewBytes = 1 << 20;
+// The most the browser reads at a time into the worker's memory for the input.
+const kInputBytes = 1 << 20;
 // What the cache's stream may hold before the worker waits for the browser to take it.
 const kCacheQueueBytes = 8 << 20;
 
@@ -256,17 +258,29 @@ async function openStore(inputSize) {
 // The input changed while it was read: it gave more or fewer bytes than its size.
 class InputChanged extends Error {}
 
-// The input as the browser reads it, a buffer at a time, each in the size the browser chooses.
+// The input as the browser reads it, a buffer at a time. Where the browser reads a file as a
+// stream of bytes, each read goes into the memory of the one before, so that a gigabyte leaves
+// no garbage behind it; otherwise each buffer is one the browser chose.
 class Input {
   constructor(blob) {
-    this.reader = blob.stream().getReader();
+    const stream = blob.stream();
+    try {
+      this.reader = stream.getReader({ mode: "byob" });
+      this.memory = new ArrayBuffer(kInputBytes);
+    } catch {
+      this.reader = stream.getReader();
+      this.memory = null;
+    }
     this.size = blob.size;
     this.read = 0;
   }
 
   // The next buffer, or null at the end.
   async next() {
-    const { done, value } = await this.reader.read();
+    const { done, value } = await (this.memory
+      ? this.reader.read(new Uint8Array(this.memory))
+      : this.reader.read());
+    if (this.memory && value) this.memory = value.buffer;
     if (done) {
       if (this.read !== this.size) throw new InputChanged();
       return null;

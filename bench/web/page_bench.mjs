@@ -113,7 +113,8 @@ async function checkDownload(page, expected, what) {
 }
 
 // The floor: a worker reads the file with File.stream() and writes what it reads into the
-// storage the page would use, through the same kind of handle; the stored copy is removed after.
+// storage the page would use, through the same kind of handle and in writes of the same size;
+// the stored copy is removed after.
 async function floor(page, input) {
   await page.setFile("#file", input);
   return page.evaluate(async () => {
@@ -155,7 +156,7 @@ async function floor(page, input) {
         const body = new ReadableStream({ start: (c) => void (controller = c) },
           new ByteLengthQueuingStrategy({ highWaterMark: 8 << 20 }));
         const stored = cache.put("https://floor.invalid/", new Response(body));
-        write = (chunk) => controller.enqueue(chunk);
+        write = (chunk) => controller.enqueue(chunk.slice());
         finish = async () => {
           controller.close();
           await stored;
@@ -163,7 +164,15 @@ async function floor(page, input) {
           await caches.delete("floor");
         };
       }
-      for await (const chunk of file.stream()) write(chunk);
+      // The fastest way the browser reads a file: into the same memory each time.
+      const reader = file.stream().getReader({ mode: "byob" });
+      let memory = new ArrayBuffer(1 << 20);
+      for (;;) {
+        const { done, value } = await reader.read(new Uint8Array(memory));
+        if (done) break;
+        write(value);
+        memory = value.buffer;
+      }
       await finish();
       self.postMessage((performance.now() - start) / 1000);
     };`;
@@ -226,11 +235,14 @@ function processTree(rootPid) {
   }
   const tree = new Map();
   const add = (pid) => {
-    let kind = "?";
+    let kind;
     try {
-      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      kind = command.find((arg) => arg.startsWith("--type="))?.slice(7) ?? "";
-      if (!kind) kind = command.includes("-contentproc") ? command.at(-1) : "browser";
+      // Chromium rewrites its processes' command lines into one string.
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").replaceAll("\0", " ").trim();
+      kind =
+        /--type=(\S+)/.exec(command)?.[1] ??
+        /-contentproc .*\s(\w+)$/.exec(command)?.[1] ??
+        (/^\S*(chrom|firefox)/.test(command) ? "browser" : path.basename(command.split(" ")[0]));
     } catch {
       return;
     }
