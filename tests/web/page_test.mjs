@@ -395,49 +395,6 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       }
     });
 
-    // A result larger than the browser lets the page store: Chromium's quota for the page set
-    // small through its DevTools protocol, Firefox's whole storage through its settings, in a
-    // browser of its own.
-    test("a storage too small for the result is said plainly", async () => {
-      // 3 MB of lines of one character, which the insertion makes 11 MB.
-      const input = write("growing.txt", "ж\n".repeat(1 << 20));
-      const small =
-        browserName === "firefox"
-          ? await launch("firefox", {
-              downloads,
-              prefs: { "dom.quotaManager.temporaryStorage.fixedLimit": 40 << 10 },
-            })
-          : browser;
-      try {
-        for (const url of [pageUrl, served.url]) {
-          const page = await open(small, url);
-          const origin = url.startsWith("file:") ? "file://" : new URL(url).origin;
-          const quota = (quotaSize) =>
-            page.page
-              .createCDPSession()
-              .then((cdp) => cdp.send("Storage.overrideQuotaForOrigin", { origin, quotaSize }));
-          if (browserName === "chromium") await quota(6 << 20);
-          const before = folderState(downloads);
-          await setForm(page, { position: "1", insertion: "--------" });
-          await page.setFile("#file", input);
-          await processAndWait(page);
-          assert.match(
-            await page.text("#error"),
-            /^Браузеру не хватает места на диске для результата.*Ваши файлы не изменены\.$/,
-            url,
-          );
-          assert.equal(await page.text("#status"), "Обработка не удалась", url);
-          assert.equal(await page.shown("#save"), false, url);
-          assert.deepEqual(folderState(downloads), before, url);
-          await untilNoneStored(page);
-          if (browserName === "chromium") await quota(undefined);
-          await page.page.close();
-        }
-      } finally {
-        if (small !== browser) await small.close();
-      }
-    });
-
     // The input is read whole before the result is offered, so that the user may save it over
     // the input, as morvelin-cli -o may: in Chromium, through the choice of a file that the page
     // offers after the run (a file of the page's own storage stands in for the user's, and a
@@ -691,6 +648,50 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
         served.asked.filter((asked) => asked !== "/Morvelin.html"),
         [],
       );
+    });
+
+    // A result larger than the browser lets the page store: Chromium's quota for the page set
+    // small through its DevTools protocol, Firefox's whole storage through its settings, in a
+    // browser of its own (last: a page opened in the first Firefox after the second has closed
+    // may never load).
+    test("a storage too small for the result is said plainly", async () => {
+      // 3 MB of lines of one character, which the insertion makes 11 MB.
+      const input = write("growing.txt", "ж\n".repeat(1 << 20));
+      const small =
+        browserName === "firefox"
+          ? await launch("firefox", {
+              downloads,
+              prefs: { "dom.quotaManager.temporaryStorage.fixedLimit": 40 << 10 },
+            })
+          : browser;
+      try {
+        for (const url of [pageUrl, served.url]) {
+          const page = await open(small, url);
+          const origin = url.startsWith("file:") ? "file://" : new URL(url).origin;
+          const quota = (quotaSize) =>
+            page.page
+              .createCDPSession()
+              .then((cdp) => cdp.send("Storage.overrideQuotaForOrigin", { origin, quotaSize }));
+          if (browserName === "chromium") await quota(6 << 20);
+          const before = folderState(downloads);
+          await setForm(page, { position: "1", insertion: "--------" });
+          await page.setFile("#file", input);
+          await processAndWait(page);
+          assert.match(
+            await page.text("#error"),
+            /^Браузеру не хватает места на диске для результата.*Ваши файлы не изменены\.$/,
+            url,
+          );
+          assert.equal(await page.text("#status"), "Обработка не удалась", url);
+          assert.equal(await page.shown("#save"), false, url);
+          assert.deepEqual(folderState(downloads), before, url);
+          await untilNoneStored(page);
+          if (browserName === "chromium") await quota(undefined);
+          await page.page.close();
+        }
+      } finally {
+        if (small !== browser) await small.close();
+      }
     });
   });
 }
