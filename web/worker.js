@@ -273,10 +273,24 @@ class Input {
     }
     this.size = blob.size;
     this.read = 0;
+    this.ahead = null;
   }
 
   // The next buffer, or null at the end.
-  async next() {
+  next() {
+    const next = this.ahead ?? this.readOne();
+    this.ahead = null;
+    return next;
+  }
+
+  // Starts reading the next buffer while the core works on the last, which the caller is done
+  // with, so that the browser reads as the core goes.
+  readAhead() {
+    this.ahead ??= this.readOne();
+    this.ahead.catch(() => {});
+  }
+
+  async readOne() {
     const { done, value } = await (this.memory
       ? this.reader.read(new Uint8Array(this.memory))
       : this.reader.read());
@@ -392,6 +406,7 @@ async function run(core, { input, position, insertion, encoding }) {
       readError = error;
       return -1;
     }
+    if (!buffer.length) source.readAhead();
     const now = performance.now();
     if (now - shown >= 100) {
       shown = now;

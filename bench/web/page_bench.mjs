@@ -218,7 +218,6 @@ async function timeInputs(browser, url, where) {
       `${name.padEnd(13)}${megabytes(fs.statSync(input).size).padStart(9)}${cells.join("")}`,
     );
   }
-  await page.page.close();
 }
 
 // The processes of the browser: its own and all it started, by process id, with their kind.
@@ -294,7 +293,6 @@ async function gigabyte(browser, url, where, expected) {
   await checkDownload(page, expected, "the gigabyte");
   sampling = false;
   await sampler;
-  await page.page.close();
   const rows = [...seen].map(([pid, kind]) => {
     const before = start.get(pid) ?? 0;
     return { pid, kind, before, peak: peaks.get(pid) ?? 0 };

@@ -148,31 +148,18 @@ export async function launch(name, { downloads, prefs = {} } = {}) {
       },
     });
   }
-  const pages = [];
   return {
     browser,
     async newPage(url) {
-      // On a busy machine Firefox over WebDriver BiDi now and then never reports a page from disk
-      // loaded (seen here, not understood): a page not loaded in a minute is opened once more.
-      for (let attempt = 1; ; ++attempt) {
-        const page = new Page(await browser.newPage(), downloads);
-        pages.push(page.page);
-        await page.page.setRequestInterception(true);
-        page.page.on("request", (request) => {
-          page.requests.push(request.url());
-          return isOwnUrl(request.url(), url) ? request.continue() : request.abort();
-        });
-        try {
-          await page.page.goto(url, { timeout: 60_000 });
-          return page;
-        } catch (error) {
-          if (attempt === 2 || error.name !== "TimeoutError") throw error;
-          await page.page.close().catch(() => {});
-        }
-      }
+      const page = new Page(await browser.newPage(), downloads);
+      await page.page.setRequestInterception(true);
+      page.page.on("request", (request) => {
+        page.requests.push(request.url());
+        return isOwnUrl(request.url(), url) ? request.continue() : request.abort();
+      });
+      await page.page.goto(url);
+      return page;
     },
-    // Closes the pages opened so far, with what they keep.
-    closePages: () => Promise.all(pages.splice(0).map((page) => page.close().catch(() => {}))),
     close: () => browser.close().finally(cleanUp),
   };
 }

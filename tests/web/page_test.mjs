@@ -15,7 +15,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { after, afterEach, before, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { kBrowsers, launch } from "./browsers.mjs";
 
@@ -111,12 +111,13 @@ function storedResults(page) {
   });
 }
 
-// Waits until the page keeps no result in the browser's storage: it removes one in the worker,
-// after the page has moved on.
-async function untilNoneStored(page) {
+// Waits until the browser's storage holds no result but those in `kept`, the results of other
+// pages, which stay open: the page removes its own in its worker, after it has moved on.
+async function untilNoneStoredBut(page, kept) {
   const end = Date.now() + 10_000;
-  while ((await storedResults(page)).length) {
-    if (Date.now() > end) throw new Error(`still stored: ${await storedResults(page)}`);
+  let stored;
+  while ((stored = await storedResults(page)).some((name) => !kept.includes(name))) {
+    if (Date.now() > end) throw new Error(`still stored: ${stored}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
@@ -231,7 +232,6 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       browser = await launch(browserName, { downloads });
       served = await serve();
     });
-    afterEach(() => browser.closePages());
     after(async () => {
       await browser?.close();
       served?.server.close();
@@ -371,6 +371,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
           await page.click("#clear");
           await setForm(page, { position: "1", insertion: ">" });
           await page.setFile("#file", input);
+          const kept = await storedResults(page);
           await page.click("#process");
           await page.until(() => document.querySelector("#progress").value > 0);
           await end(page);
@@ -389,9 +390,8 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
           if (name === "cancel") {
             assert.equal(await page.evaluate(() => document.activeElement.id), "process", what);
           }
-          await untilNoneStored(page);
+          await untilNoneStoredBut(page, kept);
         }
-        await page.page.close();
       }
     });
 
@@ -429,6 +429,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
         dropped.items.add(await handle.getFile());
         document.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped }));
       }, bytes.toString("utf8"));
+      const kept = await storedResults(page);
       await processAndWait(page);
       await page.click("#save");
       await page.until(() =>
@@ -445,7 +446,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
       assert.deepEqual(saved, { hash: sha256(expected), suggestedName: "list-результат.txt" });
       // Saved, the result is no longer kept.
       assert.equal(await page.shown("#save"), false);
-      await untilNoneStored(page);
+      await untilNoneStoredBut(page, kept);
     });
 
     test("clear empties the form", async () => {
@@ -652,8 +653,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
 
     // A result larger than the browser lets the page store: Chromium's quota for the page set
     // small through its DevTools protocol, Firefox's whole storage through its settings, in a
-    // browser of its own (last: a page opened in the first Firefox after the second has closed
-    // may never load).
+    // browser of its own.
     test("a storage too small for the result is said plainly", async () => {
       // 3 MB of lines of one character, which the insertion makes 11 MB.
       const input = write("growing.txt", "ж\n".repeat(1 << 20));
@@ -676,6 +676,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
           const before = folderState(downloads);
           await setForm(page, { position: "1", insertion: "--------" });
           await page.setFile("#file", input);
+          const kept = await storedResults(page);
           await processAndWait(page);
           assert.match(
             await page.text("#error"),
@@ -685,9 +686,8 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
           assert.equal(await page.text("#status"), "Обработка не удалась", url);
           assert.equal(await page.shown("#save"), false, url);
           assert.deepEqual(folderState(downloads), before, url);
-          await untilNoneStored(page);
+          await untilNoneStoredBut(page, kept);
           if (browserName === "chromium") await quota(undefined);
-          await page.page.close();
         }
       } finally {
         if (small !== browser) await small.close();
