@@ -673,6 +673,7 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
               .createCDPSession()
               .then((cdp) => cdp.send("Storage.overrideQuotaForOrigin", { origin, quotaSize }));
           if (browserName === "chromium") await quota(6 << 20);
+          write(path.join(downloads, "growing-результат.txt"), "the user's own\n");
           const before = folderState(downloads);
           await setForm(page, { position: "1", insertion: "--------" });
           await page.setFile("#file", input);
