@@ -117,8 +117,15 @@ async function checkDownload(page, expected, what) {
 // the stored copy is removed after.
 async function floor(page, input) {
   await page.setFile("#file", input);
-  return page.evaluate(async () => {
-    const copy = `self.onmessage = async ({ data: file }) => {
+  const seconds = await page.evaluate(async () => {
+    const code = `self.onmessage = async ({ data: file }) => {
+      try {
+        self.postMessage(await copy(file));
+      } catch (error) {
+        self.postMessage(String(error));
+      }
+    };
+    const copy = async (file) => {
       let write, finish;
       const start = performance.now();
       try {
@@ -174,9 +181,9 @@ async function floor(page, input) {
         memory = value.buffer;
       }
       await finish();
-      self.postMessage((performance.now() - start) / 1000);
+      return (performance.now() - start) / 1000;
     };`;
-    const worker = new Worker(URL.createObjectURL(new Blob([copy])));
+    const worker = new Worker(URL.createObjectURL(new Blob([code])));
     const seconds = await new Promise((resolve) => {
       worker.onmessage = ({ data }) => resolve(data);
       worker.postMessage(document.querySelector("#file").files[0]);
@@ -184,6 +191,8 @@ async function floor(page, input) {
     worker.terminate();
     return seconds;
   });
+  if (typeof seconds !== "number") throw new Error(`the floor failed: ${seconds}`);
+  return seconds;
 }
 
 const cell = (value, width = 10) => value.toFixed(3).padStart(width);
