@@ -577,6 +577,11 @@ for (const browserName of process.env.MORVELIN_BROWSERS?.split(",") ?? kBrowsers
           .map((field) => field.id),
       );
       assert.deepEqual(unlabelled, []);
+      // The caption says what the position does: position 3 puts the text before the third.
+      assert.equal(
+        await page.evaluate(() => document.querySelector("#position").labels[0].textContent),
+        "Номер символа, перед которым вставляем",
+      );
       const order = [];
       for (let i = 0; i < 9; ++i) {
         await page.press("Tab");
