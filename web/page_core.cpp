@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/text_rules.h"
 #include "base/utf8.h"
@@ -78,7 +79,8 @@ public:
 };
 
 // Counts the lines of the text written through it, as the output box reports them: a last line
-// without a break counts too.
+// without a break counts too, and a byte-order mark at the start, which is no character, opens
+// none.
 class LineCounter : public core::ByteSink {
 public:
     explicit LineCounter(core::ByteSink& sink) : sink_(sink) {}
@@ -88,15 +90,23 @@ public:
         if (bytes.empty()) {
             return;
         }
-        breaks_ += static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
-        openLine_ = bytes.back() != '\n';
         sink_.Write(bytes);
+        if (std::exchange(atStart_, false) && bytes.starts_with(kMark)) {
+            bytes.remove_prefix(kMark.size());
+        }
+        if (!bytes.empty()) {
+            breaks_ += static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
+            openLine_ = bytes.back() != '\n';
+        }
     }
 
     [[nodiscard]] double Lines() const noexcept { return breaks_ + (openLine_ ? 1 : 0); }
 
 private:
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+
     core::ByteSink& sink_;
+    bool atStart_ = true;
     double breaks_ = 0;
     bool openLine_ = false;
 };

@@ -2,10 +2,12 @@
 // on one input at a time, away from the page's thread, so that the page stays responsive and a
 // run ends at once when the page ends the worker.
 //
-// The input comes from File.stream() a buffer at a time, and the output goes on as it is made:
-// into the file the user chose where the browser can write one as a stream, otherwise into
-// Blobs, which the browser keeps outside the page's memory. Before each buffer of input the
-// worker waits until the file has room for more output, so that neither is ever held whole.
+// The worker reads the input from File.stream() a buffer at a time and writes the output, as the
+// core makes it, into the browser's own storage, never into a file of the user's: the page offers
+// the stored result only once the run is complete. The storage is the origin private file system,
+// written through a synchronous handle; where the browser does not give it to the page (Chromium
+// for a page opened from disk), its cache storage, written as a stream; where neither is given
+// (a page from a plain http:// address), Blobs, which the browser holds itself.
 "use strict";
 
 // The numbers of page_core.cpp: how a call ended, and the encodings.
@@ -18,10 +20,25 @@ const kEncodings = { "utf-8": 0, cp1251: 1 };
 
 // The start of the output, which the output box shows.
 const kPreviewBytes = 1 << 20;
-const kPieceBytes = 4 << 20;
-const kPiecesInFlight = 2;
+// The most the browser reads at a time into the worker's memory for the input.
+const kInputBytes = 1 << 20;
+// What the cache's stream may hold before the worker waits for the browser to take it.
+const kCacheQueueBytes = 8 << 20;
+
+// A stored result is named after the worker that made it, which holds a lock of the same name
+// while it lives, so that a worker removes what workers that have ended left, and nothing else.
+const kStorePrefix = "morvelin-result-";
+const kCacheKey = "https://morvelin.invalid/result";
 
 let corePromise = null;
+// Each worker's own: the run a worker did not finish is a leftover for the next one.
+const storeName =
+  kStorePrefix +
+  Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(36)).join("");
+// The stored result of the last run, until the page has no more use for it.
+let stored = null;
+// The worker's start: the core, and the storage cleaned of what earlier pages left.
+let started = null;
 
 self.onmessage = ({ data }) => {
   if (data.kind === "start") {
@@ -34,12 +51,274 @@ self.onmessage = ({ data }) => {
         return {};
       },
     });
+    started = Promise.all([corePromise, removeLeftovers(data.previous)]).then(([core]) => core);
+    self.postMessage({ kind: "started", storeName });
   } else if (data.kind === "check") {
-    corePromise.then(async (core) => self.postMessage(await check(core, data)));
+    started.then(async (core) => self.postMessage(await check(core, data)));
   } else if (data.kind === "run") {
-    corePromise.then(async (core) => self.postMessage(await run(core, data)));
+    started.then(async (core) => self.postMessage(await run(core, data)));
+  } else if (data.kind === "discard") {
+    // A worker not yet started has nothing stored.
+    started?.then(discard);
   }
 };
+
+// Takes the lock of this worker's name, and removes the stored results of other workers once
+// their locks are free: at once those of workers that have ended (a page closed, a run
+// cancelled), and those of pages still open when they close. `previous`, the page's worker before
+// this one, may have stored its result too late to be seen here.
+async function removeLeftovers(previous) {
+  const others = new Set(previous ? [previous] : []);
+  try {
+    for await (const name of (await navigator.storage.getDirectory()).keys()) others.add(name);
+  } catch {
+    // No private file system for this page.
+  }
+  try {
+    for (const name of await caches.keys()) others.add(name);
+  } catch {
+    // No cache storage for this page.
+  }
+  for (const name of others) {
+    if (!name.startsWith(kStorePrefix)) continue;
+    const remove = () => removeStored((stored) => stored === name);
+    if (navigator.locks) navigator.locks.request(name, remove);
+    else await remove();
+  }
+  navigator.locks?.request(storeName, () => new Promise(() => {}));
+}
+
+async function removeStored(chosen) {
+  try {
+    const folder = await navigator.storage.getDirectory();
+    for await (const name of folder.keys()) {
+      if (chosen(name)) await folder.removeEntry(name).catch(() => {});
+    }
+  } catch {
+    // No private file system for this page.
+  }
+  try {
+    for (const name of await caches.keys()) {
+      if (chosen(name)) await caches.delete(name);
+    }
+  } catch {
+    // No cache storage for this page.
+  }
+}
+
+async function discard() {
+  const store = stored;
+  stored = null;
+  await store?.remove().catch(() => {});
+}
+
+// The browser refused to store more: what the page says of a full storage.
+class NoRoom extends Error {}
+
+const isNoRoom = (error) =>
+  error instanceof NoRoom ||
+  error?.name === "QuotaExceededError" ||
+  String(error).includes("NO_DEVICE_SPACE");
+
+// The result in the origin private file system. A write that the browser cuts short (Firefox's
+// way of saying its quota is used up) counts as a refusal.
+class FileStore {
+  static async open(name) {
+    const folder = await navigator.storage.getDirectory();
+    const handle = await folder.getFileHandle(name, { create: true });
+    const access = await handle.createSyncAccessHandle();
+    access.truncate(0);
+    return new FileStore(folder, name, handle, access);
+  }
+
+  constructor(folder, name, handle, access) {
+    Object.assign(this, { folder, name, handle, access, size: 0 });
+  }
+
+  write(bytes) {
+    const written = this.access.write(bytes, { at: this.size });
+    this.size += written;
+    if (written !== bytes.length) throw new NoRoom();
+  }
+
+  async ready() {}
+
+  async finish() {
+    this.access.flush();
+    this.access.close();
+    return this.handle.getFile();
+  }
+
+  async remove() {
+    this.access.close();
+    await this.folder.removeEntry(this.name);
+  }
+}
+
+// The result in the cache storage, as the body of one response, which the browser writes to disk
+// as the worker hands it the bytes.
+class CacheStore {
+  static async open(name) {
+    return new CacheStore(name, await caches.open(name));
+  }
+
+  constructor(name, cache) {
+    this.name = name;
+    this.cache = cache;
+    this.size = 0;
+    this.wake = null;
+    const body = new ReadableStream(
+      {
+        start: (controller) => void (this.controller = controller),
+        pull: () => this.wake?.(),
+      },
+      new ByteLengthQueuingStrategy({ highWaterMark: kCacheQueueBytes }),
+    );
+    this.stored = cache.put(kCacheKey, new Response(body));
+    this.failed = this.stored.then(
+      () => new Promise(() => {}),
+      (error) => Promise.reject(error),
+    );
+    this.failed.catch(() => {});
+  }
+
+  // The core's memory is used again at once, so the stream gets a copy.
+  write(bytes) {
+    this.controller.enqueue(bytes.slice());
+    this.size += bytes.length;
+  }
+
+  // Resolves once the browser has taken enough of what it was given; rejects once it has
+  // refused it.
+  async ready() {
+    while (this.controller.desiredSize <= 0) {
+      await Promise.race([new Promise((resolve) => (this.wake = resolve)), this.failed]);
+    }
+  }
+
+  async finish() {
+    this.controller.close();
+    await this.stored;
+    return (await this.cache.match(kCacheKey)).blob();
+  }
+
+  async remove() {
+    try {
+      this.controller.error(new Error("removed"));
+    } catch {
+      // Closed already.
+    }
+    await caches.delete(this.name);
+  }
+}
+
+// The result as Blobs, which the browser holds in its own memory or on disk as it sees fit.
+class BlobStore {
+  constructor() {
+    this.blobs = [];
+    this.size = 0;
+  }
+
+  write(bytes) {
+    this.blobs.push(new Blob([bytes]));
+    this.size += bytes.length;
+  }
+
+  async ready() {}
+
+  async finish() {
+    return new Blob(this.blobs);
+  }
+
+  async remove() {
+    this.blobs = [];
+  }
+}
+
+// The first storage the browser gives the page, after checking that it has room for at least
+// the input's size: a result is seldom smaller. Throws NoRoom with the room there is.
+async function openStore(inputSize) {
+  for (const open of [FileStore.open, CacheStore.open]) {
+    let store;
+    try {
+      store = await open(storeName);
+    } catch {
+      continue;
+    }
+    const { quota, usage } = await navigator.storage.estimate();
+    if (quota - usage < inputSize) {
+      await store.remove().catch(() => {});
+      throw Object.assign(new NoRoom(), { free: quota - usage });
+    }
+    return store;
+  }
+  return new BlobStore();
+}
+
+// The input changed while it was read: it gave more or fewer bytes than its size.
+class InputChanged extends Error {}
+
+// The input as the browser reads it, a buffer at a time. Where the browser reads a file as a
+// stream of bytes, each read goes into the memory of the one before, so that a gigabyte leaves
+// no garbage behind it; otherwise each buffer is one the browser chose.
+class Input {
+  constructor(blob) {
+    const stream = blob.stream();
+    try {
+      this.reader = stream.getReader({ mode: "byob" });
+      this.memory = new ArrayBuffer(kInputBytes);
+    } catch {
+      this.reader = stream.getReader();
+      this.memory = null;
+    }
+    this.size = blob.size;
+    this.read = 0;
+    this.ahead = null;
+  }
+
+  // The next buffer, or null at the end.
+  next() {
+    const next = this.ahead ?? this.readOne();
+    this.ahead = null;
+    return next;
+  }
+
+  // Starts reading the next buffer while the core works on the last, which the caller is done
+  // with, so that the browser reads as the core goes.
+  readAhead() {
+    this.ahead ??= this.readOne();
+    this.ahead.catch(() => {});
+  }
+
+  async readOne() {
+    const { done, value } = await (this.memory
+      ? this.reader.read(new Uint8Array(this.memory))
+      : this.reader.read());
+    if (this.memory && value) this.memory = value.buffer;
+    if (done) {
+      if (this.read !== this.size) throw new InputChanged();
+      return null;
+    }
+    this.read += value.length;
+    if (this.read > this.size) throw new InputChanged();
+    return value;
+  }
+}
+
+// The start of the output, as much as the output box shows.
+class Preview {
+  constructor() {
+    this.bytes = new Uint8Array(kPreviewBytes);
+    this.size = 0;
+  }
+
+  add(bytes) {
+    if (this.size >= kPreviewBytes) return;
+    const taken = bytes.subarray(0, kPreviewBytes - this.size);
+    this.bytes.set(taken, this.size);
+    this.size += taken.length;
+  }
+}
 
 // Calls `use` with a copy of the bytes in the core's memory, as a pointer and a size.
 async function withBytes(core, bytes, use) {
@@ -52,13 +331,13 @@ async function withBytes(core, bytes, use) {
   }
 }
 
-// What the page is told of a call that failed: the position's error with the window's text, the
-// first character of the insertion that the input's encoding cannot hold, the memory running
-// out, or another failure with its message.
+// What the page is told of a call that failed: the position that is not an integer, the first
+// character of the insertion that the input's encoding cannot hold, the memory running out, or
+// another failure with its message.
 function failure(core, outcome) {
+  if (outcome === kPositionNotAnInteger) return { kind: "position" };
   const bytes = core.HEAPU8.subarray(core._morvelin_message());
   const message = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
-  if (outcome === kPositionNotAnInteger) return { kind: "position", message };
   if (outcome === kInsertionUnencodable) return { kind: "unencodable", character: message };
   return outcome === kOutOfMemory ? { kind: "memory" } : { kind: "failed", message };
 }
@@ -83,120 +362,70 @@ async function check(core, texts) {
   return outcome === kDone ? { kind: "checked" } : failure(core, outcome);
 }
 
-// Where the output goes: the file's stream, or Blobs; and its start, for the output box. It goes
-// in pieces of kPieceBytes, as each write costs a call into the browser, and up to
-// kPiecesInFlight of them may be on their way into the file while the core goes on.
-class Output {
-  constructor(stream) {
-    this.writer = stream?.getWriter();
-    this.inFlight = [];
-    this.blobs = [];
-    this.piece = new Uint8Array(kPieceBytes);
-    this.pieceSize = 0;
-    // Pieces the file has taken, to be filled again rather than left to the garbage collector.
-    this.free = [];
-    this.size = 0;
-    this.preview = new Uint8Array(kPreviewBytes);
-  }
+const noRoom = (error) => ({ kind: "no-room", free: error.free ?? null });
 
-  add(bytes) {
-    if (this.size < kPreviewBytes) {
-      this.preview.set(bytes.subarray(0, kPreviewBytes - this.size), this.size);
-    }
-    this.size += bytes.length;
-    if (!this.writer) {
-      // A Blob copies what it is made of at once.
-      this.blobs.push(new Blob([bytes]));
-      return;
-    }
-    while (bytes.length) {
-      const taken = Math.min(bytes.length, kPieceBytes - this.pieceSize);
-      this.piece.set(bytes.subarray(0, taken), this.pieceSize);
-      this.pieceSize += taken;
-      bytes = bytes.subarray(taken);
-      if (this.pieceSize === kPieceBytes) this.send();
-    }
-  }
-
-  // The file takes a piece later, so the next is filled in other memory.
-  send() {
-    const buffer = this.piece;
-    const written = this.writer.write(buffer.subarray(0, this.pieceSize));
-    written.then(
-      () => this.free.push(buffer),
-      () => {},
-    );
-    this.inFlight.push(written);
-    this.piece = this.free.pop() ?? new Uint8Array(kPieceBytes);
-    this.pieceSize = 0;
-  }
-
-  // Resolves once the file has room for more; rejects once it has failed to take a piece.
-  async ready() {
-    while (this.inFlight.length >= kPiecesInFlight) await this.inFlight.shift();
-  }
-
-  // The result as a Blob, or null once the file has it all.
-  async finish() {
-    if (this.pieceSize) this.send();
-    if (!this.writer) return new Blob(this.blobs, { type: "text/plain" });
-    await Promise.all(this.inFlight);
-    await this.writer.close();
-    return null;
-  }
-
-  abort() {
-    this.writer?.abort().catch(() => {});
-  }
-}
-
-async function run(core, { input, position, insertion, encoding, file }) {
-  let output;
+async function run(core, { input, position, insertion, encoding }) {
+  await discard();
+  let store;
   try {
-    output = new Output(file && (await file.createWritable()));
+    store = await openStore(input.size);
   } catch (error) {
-    return { kind: "unwritable", reason: String(error) };
+    return noRoom(error);
   }
-  const reader = input.stream().getReader();
-  let chunk = new Uint8Array(0);
-  let used = 0;
-  let done = 0;
-  let shown = 0;
+  const source = new Input(input);
+  const preview = new Preview();
   let readError = null;
   let writeError = null;
+  let shown = 0;
+
+  // The worker drives the reads, and the core takes what each gives. Through Asyncify the core
+  // asks for them: each call hands it the next bytes, after the storage has taken the output so
+  // far, or gives -1 once either has failed.
+  let buffer = new Uint8Array(0);
   core.readInput = async (pointer, size) => {
-    let filled = 0;
     try {
-      await output.ready();
+      if (writeError) throw writeError;
+      await store.ready();
     } catch (error) {
       writeError = error;
       return -1;
     }
+    let filled = 0;
     try {
       while (filled < size) {
-        if (used === chunk.length) {
-          const next = await reader.read();
-          if (next.done) break;
-          [chunk, used] = [next.value, 0];
+        if (!buffer.length) {
+          buffer = (await source.next()) ?? new Uint8Array(0);
+          if (!buffer.length) break;
         }
-        const bytes = chunk.subarray(used, used + size - filled);
+        const bytes = buffer.subarray(0, size - filled);
         core.HEAPU8.set(bytes, pointer + filled);
-        used += bytes.length;
+        buffer = buffer.subarray(bytes.length);
         filled += bytes.length;
       }
     } catch (error) {
       readError = error;
       return -1;
     }
-    done += filled;
+    if (!buffer.length) source.readAhead();
     const now = performance.now();
     if (now - shown >= 100) {
       shown = now;
-      self.postMessage({ kind: "progress", done, total: input.size });
+      self.postMessage({ kind: "progress", done: source.read, total: input.size });
     }
     return filled;
   };
-  core.writeOutput = (pointer, size) => output.add(core.HEAPU8.subarray(pointer, pointer + size));
+  // The core calls this from inside its loop, which no JavaScript exception may cross: a write
+  // that fails is kept, and the next read ends the run.
+  core.writeOutput = (pointer, size) => {
+    if (writeError) return;
+    const bytes = core.HEAPU8.subarray(pointer, pointer + size);
+    preview.add(bytes);
+    try {
+      store.write(bytes);
+    } catch (error) {
+      writeError = error;
+    }
+  };
 
   const outcome = await withTexts(core, { position, insertion }, (...pointers) =>
     core.ccall(
@@ -208,22 +437,30 @@ async function run(core, { input, position, insertion, encoding, file }) {
     ),
   );
   core.readInput = core.writeOutput = null;
-  if (outcome === kDone) {
+  let result = null;
+  if (outcome === kDone && !writeError) {
     try {
-      const result = await output.finish();
-      return {
-        kind: "done",
-        result,
-        size: output.size,
-        lines: core._morvelin_lines(),
-        preview: output.preview.subarray(0, Math.min(output.size, kPreviewBytes)),
-      };
+      result = await store.finish();
     } catch (error) {
-      return { kind: "unwritable", reason: String(error) };
+      writeError = error;
     }
   }
-  output.abort();
-  if (writeError) return { kind: "unwritable", reason: String(writeError) };
-  if (outcome === kInputUnreadable) return { kind: "unreadable", reason: String(readError) };
-  return failure(core, outcome);
+  if (!result) {
+    await store.remove().catch(() => {});
+    if (writeError) {
+      return isNoRoom(writeError) ? noRoom(writeError) : { kind: "unwritable" };
+    }
+    if (outcome === kInputUnreadable) {
+      return { kind: "unreadable", changed: readError instanceof InputChanged };
+    }
+    return failure(core, outcome);
+  }
+  stored = store;
+  return {
+    kind: "done",
+    result,
+    size: store.size,
+    lines: core._morvelin_lines(),
+    preview: preview.bytes.subarray(0, preview.size),
+  };
 }

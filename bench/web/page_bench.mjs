@@ -1,22 +1,23 @@
-// Times the web page's file path in headless Chromium against morvelin-cli on the same files,
-// and sends a gigabyte through the page while watching its memory. Run by bench/web/run, which
-// builds both and writes the inputs first:
+// Times the web page's file path in headless Chromium and Firefox ESR against the browser's own
+// floor and morvelin-cli on the same files, and sends a gigabyte through the page while watching
+// the memory of every process of the browser. Run by bench/web/run, which builds both and writes
+// the inputs first:
 //
 //   node bench/web/page_bench.mjs PAGE MORVELIN_CLI DATA_DIR RUNS [GIGABYTE_FILE]
 //
-// Each time runs from the click on «Обработать» until the result is in a file, what a user
-// waits for; "page ready" until the result is offered for download. Chromium writes it as a stream into the file the user chose before the run; no one
-// can choose in a headless browser, so the benchmark chooses a file of the page's own storage
-// (the origin private file system, written by the same kind of stream, on disk in the profile).
-// Without that choice, the page offers the result as a Blob for download, as Firefox does: timed
-// until the browser has saved it. morvelin-cli runs as `morvelin-cli -p 3 -i '[Ж]' FILE -o OUT`,
-// process start included, with its output on the same tmpfs as the downloads. The floor is what
-// the browser takes to read the file and keep it as a Blob, which no page can go below.
+// The floor is what no page can go below: the browser reading the file with File.stream() in a
+// worker and writing the same bytes into its own storage, the storage the page writes its result
+// into (the origin private file system through a synchronous handle, or for a page from disk in
+// Chromium, which refuses it there, the cache storage). The page's time runs from the click on
+// «Обработать» until the status line says the result is stored and offered. morvelin-cli runs as
+// `morvelin-cli -p 3 -i '[Ж]' FILE -o OUT`, process start included, its output on the same tmpfs
+// as the inputs. The three alternate within each run, so that a busy machine slows each alike,
+// and each ratio is the median of the runs' own ratios.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import { launch } from "../../tests/web/browsers.mjs";
 
 const [pagePath, cliPath, data, runsText, gigabyteFile] = process.argv.slice(2);
@@ -33,18 +34,13 @@ const median = (values) => {
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
 
 // FNV-1a over a file's bytes, to hold the page's output to morvelin-cli's without reading either
-// whole; the same function runs in the page.
-function fnv1a(bytes, hash = 0x811c9dc5) {
-  for (const byte of bytes) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
-  return hash;
-}
-
+// whole.
 function fileHash(file) {
   let hash = 0x811c9dc5;
   const buffer = Buffer.alloc(1 << 20);
   const descriptor = fs.openSync(file, "r");
   for (let read; (read = fs.readSync(descriptor, buffer)) > 0;) {
-    hash = fnv1a(buffer.subarray(0, read), hash);
+    for (let i = 0; i < read; ++i) hash = Math.imul(hash ^ buffer[i], 0x01000193) >>> 0;
   }
   fs.closeSync(descriptor);
   return hash;
@@ -57,7 +53,7 @@ function runCli(input, output) {
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
-// The page from a server of this process: the page's own storage needs a web origin.
+// The page from a server of this process, as from any static host.
 function serve() {
   const server = http.createServer((request, response) => {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
@@ -70,57 +66,23 @@ function serve() {
   );
 }
 
-// Makes the page's choice of a file for the result fall on a file of its own storage, or takes
-// the choice away, so that the page offers a Blob.
-function chooseOwnFile(page, streams) {
-  return page.evaluate((streams) => {
-    if (!streams) {
-      delete window.showSaveFilePicker;
-      return;
-    }
-    window.showSaveFilePicker = async ({ suggestedName }) => {
-      const folder = await navigator.storage.getDirectory();
-      await folder.removeEntry(suggestedName).catch(() => {});
-      window.savedName = suggestedName;
-      return folder.getFileHandle(suggestedName, { create: true });
-    };
-  }, streams);
-}
-
-// The page's output in its own storage: its size and FNV-1a (the function above, written out
-// again, as the page's policy lets no code be made from text), read as a stream; then removed.
-function ownFile(page) {
-  return page.evaluate(async () => {
-    const folder = await navigator.storage.getDirectory();
-    const file = await (await folder.getFileHandle(window.savedName)).getFile();
-    let hash = 0x811c9dc5;
-    for await (const chunk of file.stream()) {
-      for (const byte of chunk) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
-    }
-    await folder.removeEntry(window.savedName);
-    return { size: file.size, hash };
-  });
-}
-
-// One run of the page on `input`, through a stream into a file or through a Blob and a download:
-// the seconds from the click until the file is whole, and where a download went. The page
-// times itself, from the click to the status line's «Информация обработана»; the download, which
-// only the browser sees, is timed from here.
-async function runPage(page, input, streams) {
+// One run of the page on `input`: the seconds from the click until the result is stored and
+// offered, timed by the page's own clock. Chromium's choice of a file to save into, which no one
+// can make here, is taken away, so that the result is offered for download as in Firefox.
+async function runPage(page, input) {
+  await page.evaluate(() => delete window.showSaveFilePicker);
   await page.click("#clear");
-  await chooseOwnFile(page, streams);
   await page.fill("#position", kPosition);
   await page.fill("#insertion", kInsertion);
   await page.setFile("#file", input);
   await page.evaluate(() => {
     const clock = (window.clock = { start: 0, end: 0 });
     const status = document.querySelector("#status");
-    const ended = () => {
+    const observer = new MutationObserver(() => {
       if (status.textContent !== "Информация обработана") return;
       clock.end = performance.now();
       observer.disconnect();
-    };
-    const observer = new MutationObserver(ended);
+    });
     observer.observe(status, { childList: true, characterData: true, subtree: true });
     document
       .querySelector("#process")
@@ -136,41 +98,92 @@ async function runPage(page, input, streams) {
     3600,
   );
   if (await page.shown("#error")) throw new Error(await page.text("#error"));
-  const inPage = await page.evaluate(() => (window.clock.end - window.clock.start) / 1000);
-  if (streams) return { seconds: inPage };
-  // The result offered for download.
-  const start = performance.now();
-  const saved = await page.download("#save");
-  return { seconds: inPage + (performance.now() - start) / 1000, ready: inPage, saved: saved.file };
+  return page.evaluate(() => (window.clock.end - window.clock.start) / 1000);
 }
 
-// Whether the output of a run of runPage is morvelin-cli's, read after the run and its clock.
-async function sameAs(page, expected, result, what) {
-  let output;
-  if (result.saved) {
-    output = { size: fs.statSync(result.saved).size, hash: fileHash(result.saved) };
-    fs.rmSync(result.saved);
-  } else {
-    output = await ownFile(page);
-  }
-  if (output.size !== fs.statSync(expected).size || output.hash !== fileHash(expected)) {
-    throw new Error(`the page's output of ${what} differs from morvelin-cli's`);
-  }
+// Saves the page's result through the browser's download, checks it against morvelin-cli's and
+// removes it.
+async function checkDownload(page, expected, what) {
+  const saved = (await page.download("#save")).file;
+  const same =
+    fs.statSync(saved).size === fs.statSync(expected).size &&
+    fileHash(saved) === fileHash(expected);
+  fs.rmSync(saved);
+  if (!same) throw new Error(`the page's output of ${what} differs from morvelin-cli's`);
 }
 
-// The floor of any page: the browser reading the file with File.stream() in a worker and keeping
-// what it read as Blobs, as the page does with its result, with nothing done to the bytes.
+// The floor: a worker reads the file with File.stream() and writes what it reads into the
+// storage the page would use, through the same kind of handle and in writes of the same size;
+// the stored copy is removed after.
 async function floor(page, input) {
   await page.setFile("#file", input);
-  return page.evaluate(async () => {
-    const copy = `self.onmessage = async ({ data: file }) => {
+  const seconds = await page.evaluate(async () => {
+    const code = `self.onmessage = async ({ data: file }) => {
+      try {
+        self.postMessage(await copy(file));
+      } catch (error) {
+        self.postMessage(String(error));
+      }
+    };
+    const copy = async (file) => {
+      let write, finish;
       const start = performance.now();
-      const blobs = [];
-      for await (const chunk of file.stream()) blobs.push(new Blob([chunk]));
-      new Blob(blobs);
-      self.postMessage((performance.now() - start) / 1000);
+      try {
+        const folder = await navigator.storage.getDirectory();
+        const handle = await folder.getFileHandle("floor", { create: true });
+        const access = await handle.createSyncAccessHandle();
+        access.truncate(0);
+        // In writes of a megabyte, as the page makes them: each write is a call into the
+        // browser, which costs more for the chunks of a stream.
+        const piece = new Uint8Array(1 << 20);
+        let at = 0;
+        let filled = 0;
+        write = (chunk) => {
+          while (chunk.length) {
+            const taken = chunk.subarray(0, piece.length - filled);
+            piece.set(taken, filled);
+            filled += taken.length;
+            chunk = chunk.subarray(taken.length);
+            if (filled === piece.length) {
+              at += access.write(piece, { at });
+              filled = 0;
+            }
+          }
+        };
+        finish = async () => {
+          access.write(piece.subarray(0, filled), { at });
+          access.flush();
+          access.close();
+          await handle.getFile();
+          await folder.removeEntry("floor");
+        };
+      } catch {
+        const cache = await caches.open("floor");
+        let controller;
+        const body = new ReadableStream({ start: (c) => void (controller = c) },
+          new ByteLengthQueuingStrategy({ highWaterMark: 8 << 20 }));
+        const stored = cache.put("https://floor.invalid/", new Response(body));
+        write = (chunk) => controller.enqueue(chunk.slice());
+        finish = async () => {
+          controller.close();
+          await stored;
+          await (await cache.match("https://floor.invalid/")).blob();
+          await caches.delete("floor");
+        };
+      }
+      // The fastest way the browser reads a file: into the same memory each time.
+      const reader = file.stream().getReader({ mode: "byob" });
+      let memory = new ArrayBuffer(1 << 20);
+      for (;;) {
+        const { done, value } = await reader.read(new Uint8Array(memory));
+        if (done) break;
+        write(value);
+        memory = value.buffer;
+      }
+      await finish();
+      return (performance.now() - start) / 1000;
     };`;
-    const worker = new Worker(URL.createObjectURL(new Blob([copy])));
+    const worker = new Worker(URL.createObjectURL(new Blob([code])));
     const seconds = await new Promise((resolve) => {
       worker.onmessage = ({ data }) => resolve(data);
       worker.postMessage(document.querySelector("#file").files[0]);
@@ -178,138 +191,165 @@ async function floor(page, input) {
     worker.terminate();
     return seconds;
   });
+  if (typeof seconds !== "number") throw new Error(`the floor failed: ${seconds}`);
+  return seconds;
 }
 
-async function timeInputs(page) {
-  console.log(`median of ${runs} runs; position ${kPosition}, insertion '${kInsertion}'; seconds`);
-  const columns = ["morvelin-cli", "floor", "page ready", "x floor", "to file", "x cli"];
-  columns.push("download", "x cli");
+const cell = (value, width = 10) => value.toFixed(3).padStart(width);
+
+async function timeInputs(browser, url, where) {
+  const page = await browser.newPage(url);
+  console.log(`\n${where}: median of ${runs} runs, seconds; ratios are medians of each run's`);
+  const columns = ["cli -o", "floor", "page", "page/floor", "page/cli", "floor/cli"];
   console.log(
-    `${"input".padEnd(13)}${"size".padStart(9)}${columns.map((c) => c.padStart(13)).join("")}`,
+    `${"input".padEnd(13)}${"size".padStart(9)}${columns.map((c) => c.padStart(11)).join("")}`,
   );
   for (const name of kInputs) {
     const input = path.join(data, name);
     const expected = path.join(data, `expected-${name}`);
-    const times = { cli: [], floor: [], ready: [], file: [], download: [] };
+    const times = { cli: [], floor: [], page: [] };
     for (let run = 0; run < runs; ++run) {
       times.cli.push(runCli(input, expected));
       times.floor.push(await floor(page, input));
-      const toFile = await runPage(page, input, true);
-      await sameAs(page, expected, toFile, name);
-      times.file.push(toFile.seconds);
-      const downloaded = await runPage(page, input, false);
-      await sameAs(page, expected, downloaded, name);
-      times.ready.push(downloaded.ready);
-      times.download.push(downloaded.seconds);
+      times.page.push(await runPage(page, input));
+      if (run === 0) await checkDownload(page, expected, name);
     }
-    const m = Object.fromEntries(
-      Object.entries(times).map(([key, values]) => [key, median(values)]),
+    const ratio = (a, b) => median(times[a].map((value, i) => value / times[b][i]));
+    const cells = [median(times.cli), median(times.floor), median(times.page)].map((v) =>
+      cell(v, 11),
     );
-    const cells = [m.cli, m.floor, m.ready, m.ready / m.floor, m.file, m.file / m.cli];
-    cells.push(m.download, m.download / m.cli);
+    cells.push(
+      ...[ratio("page", "floor"), ratio("page", "cli"), ratio("floor", "cli")].map((v) =>
+        cell(v, 11),
+      ),
+    );
     console.log(
-      `${name.padEnd(13)}${megabytes(fs.statSync(input).size).padStart(9)}` +
-        cells.map((value) => value.toFixed(3).padStart(13)).join(""),
+      `${name.padEnd(13)}${megabytes(fs.statSync(input).size).padStart(9)}${cells.join("")}`,
     );
   }
 }
 
-// The resident memory of the browser started with `profile` and of the processes it started, by
-// kind: the browser process itself, the renderers (the page, its worker and the core's memory
-// among them), and the rest (the GPU, network and storage processes).
-function chromiumMemory(profile) {
+// The processes of the browser: its own and all it started, by process id, with their kind.
+function processTree(rootPid) {
   const children = new Map();
-  const commands = new Map();
   for (const pid of fs.readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const parent = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1];
-      commands.set(pid, fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"));
       children.set(parent, [...(children.get(parent) ?? []), pid]);
     } catch {
       // A process that ended meanwhile.
     }
   }
-  const memory = { browser: 0, renderer: 0, other: 0 };
-  const add = (pid, kind) => {
+  const tree = new Map();
+  const add = (pid) => {
+    let kind;
     try {
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      memory[kind] += Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]) * 1024;
+      // Chromium rewrites its processes' command lines into one string.
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").replaceAll("\0", " ").trim();
+      kind =
+        /--type=(\S+)/.exec(command)?.[1] ??
+        /-contentproc .*\s(\w+)$/.exec(command)?.[1] ??
+        (/^\S*(chrom|firefox)/.test(command) ? "browser" : path.basename(command.split(" ")[0]));
     } catch {
       return;
     }
-    for (const child of children.get(pid) ?? []) {
-      add(child, commands.get(child).includes("--type=renderer") ? "renderer" : "other");
-    }
+    tree.set(pid, kind);
+    for (const child of children.get(pid) ?? []) add(child);
   };
-  for (const [pid, command] of commands) {
-    if (command.includes(profile) && !command.includes("--type=")) add(pid, "browser");
-  }
-  return memory;
+  add(String(rootPid));
+  return tree;
 }
 
-// The gigabyte through the page, both ways, each in a page of its own, with the memory before and
-// at the peak.
-async function gigabyte(browser, url, profile, file) {
-  const expected = path.join(data, "expected-gigabyte.txt");
-  const cli = runCli(file, expected);
-  console.log(
-    `\n${megabytes(fs.statSync(file).size)} (${path.basename(file)}); ` +
-      `morvelin-cli ${cli.toFixed(1)} s`,
-  );
-  console.log(
-    "way           seconds  page's JS heap, before/peak  renderers, before/peak" +
-      "   browser, before/peak",
-  );
-  for (const [way, streams] of [
-    ["to file", true],
-    ["download", false],
-  ]) {
-    const page = await browser.newPage(url);
-    const sample = async () => ({
-      ...chromiumMemory(profile),
-      heap: await page.evaluate(() => performance.memory.usedJSHeapSize),
-    });
-    const before = await sample();
-    const peak = { ...before };
-    let sampling = true;
-    const sampler = (async () => {
-      while (sampling) {
-        const now = await sample();
-        for (const key of Object.keys(peak)) peak[key] = Math.max(peak[key], now[key]);
-        await new Promise((resolve) => setTimeout(resolve, 100));
+const kilobytes = (pid, field) => {
+  try {
+    const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+    return Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(status)[1]) * 1024;
+  } catch {
+    return 0;
+  }
+};
+
+// The gigabyte through the page from `url`, and the result downloaded, with the resident memory
+// of every process of the browser at the start and at its peak: the kernel's high-water mark of
+// each, set back to the start first (clear_refs, as root), so that no peak falls between samples.
+async function gigabyte(browser, url, where, expected) {
+  const page = await browser.newPage(url);
+  const rootPid = browser.browser.process().pid;
+  const start = new Map();
+  for (const pid of processTree(rootPid).keys()) {
+    try {
+      fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
+    } catch {
+      // Not ours to reset: its peak is its life's.
+    }
+    start.set(pid, kilobytes(pid, "VmRSS"));
+  }
+  // Processes the run starts are found as it goes.
+  const seen = new Map(processTree(rootPid));
+  const peaks = new Map();
+  let sampling = true;
+  const sampler = (async () => {
+    while (sampling) {
+      for (const [pid, kind] of processTree(rootPid)) {
+        seen.set(pid, kind);
+        peaks.set(pid, Math.max(peaks.get(pid) ?? 0, kilobytes(pid, "VmHWM")));
       }
-    })();
-    const result = await runPage(page, file, streams);
-    sampling = false;
-    await sampler;
-    await sameAs(page, expected, result, "the gigabyte");
-    await page.page.close();
-    const pair = (key, width) =>
-      `${megabytes(before[key])} / ${megabytes(peak[key])}`.padStart(width);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  })();
+  const seconds = await runPage(page, gigabyteFile);
+  await checkDownload(page, expected, "the gigabyte");
+  sampling = false;
+  await sampler;
+  const rows = [...seen].map(([pid, kind]) => {
+    const before = start.get(pid) ?? 0;
+    return { pid, kind, before, peak: peaks.get(pid) ?? 0 };
+  });
+  const worst = Math.max(...rows.map((row) => row.peak - row.before));
+  console.log(
+    `${where}: ${seconds.toFixed(1)} s to the stored result; the largest growth of one ` +
+      `process ${megabytes(worst)}`,
+  );
+  for (const { pid, kind, before, peak } of rows.sort((a, b) => b.peak - a.peak).slice(0, 6)) {
     console.log(
-      `${way.padEnd(10)}${result.seconds.toFixed(1).padStart(10)}` +
-        `${pair("heap", 29)}${pair("renderer", 24)}${pair("browser", 23)}`,
+      `  ${pid.padStart(8)} ${kind.padEnd(16)} ${megabytes(before).padStart(10)} -> ${megabytes(peak).padStart(10)}`,
     );
   }
-  fs.rmSync(expected);
 }
 
-// Downloads go to tmpfs, where the program writes; the profile, which holds the page's storage
-// and what the browser keeps of a Blob beyond its memory, to disk, as a user's does.
-const downloads = fs.mkdtempSync(path.join(data, "downloads-"));
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "morvelin-bench-profile-"));
 const served = await serve();
-const browser = await launch("chromium", { downloads, profile });
+const fromDisk = pathToFileURL(path.resolve(pagePath)).href;
 try {
-  console.log(spawnSync("/usr/bin/chromium", ["--version"]).stdout.toString().trim());
-  const page = await browser.newPage(served.url);
-  await timeInputs(page);
-  await page.page.close();
-  if (gigabyteFile) await gigabyte(browser, served.url, profile, gigabyteFile);
+  for (const name of ["chromium", "firefox"]) {
+    const downloads = fs.mkdtempSync(path.join(data, `downloads-${name}-`));
+    const browser = await launch(name, { downloads });
+    try {
+      const version = name === "chromium" ? "/usr/bin/chromium" : "/usr/bin/firefox-esr";
+      console.log(`\n== ${spawnSync(version, ["--version"]).stdout.toString().trim()}`);
+      await timeInputs(browser, served.url, "over HTTP");
+      if (name === "chromium") await timeInputs(browser, fromDisk, "from disk (cache storage)");
+      if (gigabyteFile) {
+        const expected = path.join(data, "expected-gigabyte.txt");
+        const cli = runCli(gigabyteFile, expected);
+        console.log(
+          `\n${megabytes(fs.statSync(gigabyteFile).size)}: morvelin-cli -o ${cli.toFixed(1)} s;` +
+            " resident memory of the browser's processes, at the start -> at the peak" +
+            " (the largest six), through the run and the download",
+        );
+        for (const [where, url] of [
+          ["over HTTP", served.url],
+          ["from disk", fromDisk],
+        ]) {
+          await gigabyte(browser, url, where, expected);
+        }
+        fs.rmSync(expected);
+      }
+    } finally {
+      await browser.close();
+      fs.rmSync(downloads, { recursive: true, force: true });
+    }
+  }
 } finally {
-  await browser.close();
   served.server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-  fs.rmSync(downloads, { recursive: true, force: true });
 }

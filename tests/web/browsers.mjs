@@ -1,10 +1,10 @@
 // Debian's Chromium and Firefox ESR, headless, each behind the same small interface, so that the
-// web page's tests, its benchmark and its screenshots drive both alike: Chromium through
-// playwright-core, Firefox through puppeteer-core over WebDriver BiDi. No browser comes from npm.
+// web page's tests, its benchmark and its screenshots drive both alike, through one npm client:
+// puppeteer-core, Chromium over its DevTools protocol and Firefox over WebDriver BiDi. No browser
+// comes from npm.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
 import puppeteer from "puppeteer-core";
 
 export const kBrowsers = ["chromium", "firefox"];
@@ -23,6 +23,26 @@ class Page {
 
   evaluate(fn, ...args) {
     return this.page.evaluate(fn, ...args);
+  }
+
+  click(selector) {
+    return this.page.click(selector);
+  }
+
+  press(key) {
+    return this.page.keyboard.press(key);
+  }
+
+  async setFile(selector, file) {
+    await (await this.page.$(selector)).uploadFile(file);
+  }
+
+  setViewport(width, height) {
+    return this.page.setViewport({ width, height });
+  }
+
+  screenshot(file) {
+    return this.page.screenshot({ path: file, fullPage: true });
   }
 
   // Sets a field's text as pasting would, whatever characters it holds.
@@ -58,140 +78,80 @@ class Page {
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
   }
-}
 
-class ChromiumPage extends Page {
-  click(selector) {
-    return this.page.click(selector);
-  }
-
-  press(key) {
-    return this.page.keyboard.press(key);
-  }
-
-  setFile(selector, file) {
-    return this.page.setInputFiles(selector, file);
-  }
-
-  // Clicks the link; gives the file the browser saved and the name it offered for it.
-  async download(selector) {
-    const [download] = await Promise.all([
-      this.page.waitForEvent("download"),
-      this.click(selector),
-    ]);
-    return { file: await download.path(), name: download.suggestedFilename() };
-  }
-
-  setViewport(width, height) {
-    return this.page.setViewportSize({ width, height });
-  }
-
-  screenshot(file) {
-    return this.page.screenshot({ path: file, fullPage: true });
-  }
-}
-
-class FirefoxPage extends Page {
-  click(selector) {
-    return this.page.click(selector);
-  }
-
-  press(key) {
-    return this.page.keyboard.press(key);
-  }
-
-  async setFile(selector, file) {
-    await (await this.page.$(selector)).uploadFile(file);
-  }
-
-  // Firefox saves into the folder of its profile's settings; the file is whole once its .part
-  // is gone.
+  // Clicks the link; gives the file the browser saved, once whole: each browser writes a
+  // download under another name (.crdownload, .part) and gives it its own at the end.
   async download(selector) {
     const before = new Set(fs.readdirSync(this.downloads));
     await this.click(selector);
     const end = Date.now() + 120_000;
     for (;;) {
       const names = fs.readdirSync(this.downloads);
-      const added = names.filter((name) => !before.has(name));
-      if (added.length && !names.some((name) => name.endsWith(".part"))) {
+      const partial = (name) => /\.(crdownload|part)$/.test(name);
+      const added = names.filter((name) => !before.has(name) && !partial(name));
+      if (added.length && !names.some(partial)) {
         return { file: path.join(this.downloads, added[0]), name: added[0] };
       }
       if (Date.now() > end) throw new Error("timed out waiting for the download");
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
   }
-
-  setViewport(width, height) {
-    return this.page.setViewport({ width, height });
-  }
-
-  screenshot(file) {
-    return this.page.screenshot({ path: file, fullPage: true });
-  }
 }
 
 // Starts the browser; `newPage(url)` opens the page with every request it makes recorded in
 // page.requests and any that is not its own refused. `downloads` is the folder for what the
-// page saves (a temporary one by default); `profile`, for Chromium, a folder that keeps a
-// profile as a user's does, rather than a private one that holds all it keeps in memory.
-export async function launch(name, { scale = 1, downloads, profile } = {}) {
+// page saves (a temporary one by default); `prefs`, Firefox's settings beyond the tests' own.
+// Each browser keeps its profile, with the page's storage, on disk, as a user's does.
+export async function launch(name, { downloads, prefs = {} } = {}) {
   const ownDownloads = !downloads;
   downloads ??= fs.mkdtempSync(path.join(os.tmpdir(), `morvelin-${name}-downloads-`));
   const cleanUp = () => ownDownloads && fs.rmSync(downloads, { recursive: true });
+  let browser;
   if (name === "chromium") {
     // Root, as the tests run in CI, has no sandbox. Chromium on Linux takes the language of its
-    // own texts, such as a file field's, from the environment.
-    const options = {
+    // own texts, such as a file field's, from the environment. Beside puppeteer's own flags
+    // (no sync, metrics or background requests), these keep it from reaching out on its own:
+    // no component updates, field trials or network time, no preconnect to a search engine, and
+    // no looking for cast devices on the local network.
+    browser = await puppeteer.launch({
       executablePath: "/usr/bin/chromium",
-      args: ["--no-sandbox", "--lang=ru"],
+      headless: true,
+      args: [
+        "--no-sandbox",
+        "--lang=ru",
+        "--disable-component-update",
+        "--disable-field-trial-config",
+        "--no-default-browser-check",
+        "--no-service-autorun",
+        "--disable-features=MediaRouter,OptimizationHints,NetworkTimeServiceQuerying," +
+          "AimEnabled,PreconnectToSearch",
+        "--enable-features=SkipListAccountsWithoutGaiaCookies",
+      ],
       env: { ...process.env, LANGUAGE: "ru", LANG: "ru_RU.UTF-8" },
-    };
-    const pageOptions = { acceptDownloads: true, deviceScaleFactor: scale, locale: "ru-RU" };
-    let context;
-    let close;
-    if (profile) {
-      const persistent = { ...options, ...pageOptions, downloadsPath: downloads };
-      context = await chromium.launchPersistentContext(profile, persistent);
-      close = () => context.close();
-    } else {
-      const browser = await chromium.launch({ ...options, downloadsPath: downloads });
-      context = await browser.newContext(pageOptions);
-      close = () => browser.close();
-    }
-    return {
-      context,
-      async newPage(url) {
-        const page = new ChromiumPage(await context.newPage(), downloads);
-        await page.page.route("**/*", (route) => {
-          const requested = route.request().url();
-          page.requests.push(requested);
-          return isOwnUrl(requested, url) ? route.continue() : route.abort();
-        });
-        await page.page.goto(url);
-        return page;
+      downloadBehavior: { policy: "allow", downloadPath: downloads },
+    });
+  } else {
+    browser = await puppeteer.launch({
+      browser: "firefox",
+      executablePath: "/usr/bin/firefox-esr",
+      headless: true,
+      extraPrefsFirefox: {
+        "browser.download.folderList": 2,
+        "browser.download.dir": downloads,
+        "browser.download.useDownloadDir": true,
+        "browser.download.always_ask_before_handling_new_types": false,
+        "browser.download.start_downloads_in_tmp_dir": false,
+        "browser.helperApps.neverAsk.saveToDisk": "text/plain",
+        "intl.locale.requested": "ru",
+        "intl.accept_languages": "ru-RU, ru",
+        ...prefs,
       },
-      close: () => close().finally(cleanUp),
-    };
+    });
   }
-  const browser = await puppeteer.launch({
-    browser: "firefox",
-    executablePath: "/usr/bin/firefox-esr",
-    headless: true,
-    extraPrefsFirefox: {
-      "browser.download.folderList": 2,
-      "browser.download.dir": downloads,
-      "browser.download.useDownloadDir": true,
-      "browser.download.always_ask_before_handling_new_types": false,
-      "browser.download.start_downloads_in_tmp_dir": false,
-      "browser.helperApps.neverAsk.saveToDisk": "text/plain",
-      "layout.css.devPixelsPerPx": String(scale),
-      "intl.locale.requested": "ru",
-      "intl.accept_languages": "ru-RU, ru",
-    },
-  });
   return {
+    browser,
     async newPage(url) {
-      const page = new FirefoxPage(await browser.newPage(), downloads);
+      const page = new Page(await browser.newPage(), downloads);
       await page.page.setRequestInterception(true);
       page.page.on("request", (request) => {
         page.requests.push(request.url());
