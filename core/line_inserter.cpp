@@ -150,26 +150,83 @@ LineInserter::LineInserter(std::int32_t position, std::string_view insertion, Ch
 
 void LineInserter::Transform(ByteSource& source, base::utf8::Surrogates surrogates)
 {
-    surrogates_ = surrogates;
-    TransformFrom(source, Start::Yes);
+    BeginInput(surrogates);
+    TransformFrom(source);
 }
 
 void LineInserter::Transform(std::string_view text, base::utf8::Surrogates surrogates)
 {
-    surrogates_ = surrogates;
+    BeginInput(surrogates);
     // The lines that end well before the end of the text are read where they lie: the loop over
     // lines reads up to kPadding bytes past what it handles, which the text itself holds there.
     // The rest goes through the input buffer.
-    std::size_t start = 0;
-    Start opening = Start::Yes;
     if (text.size() > 2 * kPadding) {
         WriteLineBreakOwed();
-        start = SkipByteOrderMark(text);
+        std::size_t start = SkipByteOrderMark(text);
         start = TransformLines(text.data(), start, text.size() - kPadding);
-        opening = Start::No;
+        atStart_ = Start::No;
+        text.remove_prefix(start);
     }
-    MemorySource rest(text.substr(start));
-    TransformFrom(rest, opening);
+    Feed(text);
+    EndInput();
+}
+
+void LineInserter::BeginInput(base::utf8::Surrogates surrogates) noexcept
+{
+    surrogates_ = surrogates;
+    used_ = 0;
+    atStart_ = Start::Yes;
+}
+
+std::span<char> LineInserter::InputSpace() noexcept
+{
+    return {input_.get() + used_, bufferSize_ - used_};
+}
+
+void LineInserter::Feed(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::span<char> space = InputSpace();
+        const std::size_t count = std::min(space.size(), bytes.size());
+        std::memcpy(space.data(), bytes.data(), count);
+        bytes.remove_prefix(count);
+        CommitInput(count);
+    }
+}
+
+void LineInserter::CommitInput(std::size_t count)
+{
+    if (count == 0) {
+        return;
+    }
+    char* const input = input_.get();
+    WriteLineBreakOwed();
+    used_ += count;
+    std::size_t lineStart = 0;
+    if (atStart_ == Start::Yes) {
+        const std::string_view head(input, used_);
+        if (format_ == LineFormat::TextFile && rule_ != CharacterRule::Bytes &&
+            head.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(head)) {
+            return;
+        }
+        lineStart = SkipByteOrderMark(head);
+        atStart_ = Start::No;
+    }
+    lineStart = TransformLines(input, lineStart, used_);
+    used_ -= lineStart;
+    if (lineStart != 0 && used_ != 0) {
+        std::memmove(input, input + lineStart, used_);
+    }
+    if (used_ == bufferSize_) {
+        used_ = TransformLongLineStart();
+    }
+}
+
+void LineInserter::EndInput()
+{
+    TransformLastLine(std::string_view(input_.get(), used_));
+    used_ = 0;
+    atStart_ = Start::No;
 }
 
 void LineInserter::Flush()
@@ -188,44 +245,22 @@ std::string_view LineInserter::OwedLineBreak() const noexcept
     return lastBreakCrLf_ ? std::string_view("\r\n") : std::string_view("\n");
 }
 
-void LineInserter::TransformFrom(ByteSource& source, Start start)
+void LineInserter::TransformFrom(ByteSource& source)
 {
-    char* const input = input_.get();
-    std::size_t used = 0;
-    bool atStart = start == Start::Yes;
     std::exception_ptr failure;
     while (true) {
         std::size_t read = 0;
         try {
-            read = source.Read(std::span<char>(input + used, bufferSize_ - used));
+            read = source.Read(InputSpace());
         } catch (...) {
             failure = std::current_exception();
         }
         if (read == 0) {
             break;
         }
-        WriteLineBreakOwed();
-        used += read;
-        std::size_t lineStart = 0;
-        if (atStart) {
-            const std::string_view head(input, used);
-            if (format_ == LineFormat::TextFile && rule_ != CharacterRule::Bytes &&
-                head.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(head)) {
-                continue;
-            }
-            lineStart = SkipByteOrderMark(head);
-            atStart = false;
-        }
-        lineStart = TransformLines(input, lineStart, used);
-        used -= lineStart;
-        if (lineStart != 0 && used != 0) {
-            std::memmove(input, input + lineStart, used);
-        }
-        if (used == bufferSize_) {
-            used = TransformLongLineStart();
-        }
+        CommitInput(read);
     }
-    TransformLastLine(std::string_view(input, used));
+    EndInput();
     if (failure) {
         Flush();
         std::rethrow_exception(failure);

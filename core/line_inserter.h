@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,8 @@ enum class LineFormat {
 // their lines are. Each line gets what InsertIntoLine gives it, with the insertion point found by
 // AdvanceCharacters; every byte that is not part of the insertion comes out as it went in.
 //
-// One inserter serves a whole run: Transform once per input, then Flush.
+// One inserter serves a whole run: each input either pulled from a source by Transform, or pushed
+// to it between BeginInput and EndInput; then Flush.
 class LineInserter {
 public:
     // Input and output buffer together fit in the L2 cache of a core, where the kernel's copy
@@ -65,6 +67,18 @@ public:
     // mapped file: its lines are read where they lie, with no copy into the input buffer.
     void Transform(std::string_view text,
                    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
+
+    // The push form of Transform, for callers that own the loop: BeginInput, the input's bytes in
+    // order through Feed, or read straight into InputSpace and handed over by CommitInput, then
+    // EndInput. Lines are written as soon as they are known.
+    void BeginInput(base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject) noexcept;
+    // Where the next bytes of the input may be put: never empty, valid until the next call.
+    [[nodiscard]] std::span<char> InputSpace() noexcept;
+    // Takes the first `count` bytes of InputSpace as the input's next bytes.
+    void CommitInput(std::size_t count);
+    void Feed(std::string_view bytes);
+    // The input has ended: its last line, with or without a line break, is written.
+    void EndInput();
 
     // Writes out what is buffered; cheap when nothing is. Needed once after the last input, and
     // allowed after any.
@@ -114,7 +128,7 @@ private:
     // Whether the input is on its first bytes, where a byte-order mark may stand.
     enum class Start : bool { No, Yes };
 
-    void TransformFrom(ByteSource& source, Start start);
+    void TransformFrom(ByteSource& source);
     // Handles the lines of input[start, end) that end there; returns where the unfinished one
     // starts. Reads up to kPadding bytes past `end`.
     std::size_t TransformLines(const char* input, std::size_t start, std::size_t end);
@@ -153,6 +167,11 @@ private:
     std::unique_ptr<char[]> input_;
     std::unique_ptr<char[]> output_;
     std::size_t outputUsed_ = 0;
+
+    // Bytes of the current input waiting in input_, at its start: an unfinished line.
+    std::size_t used_ = 0;
+    // Whether the input is on its first bytes, where a byte-order mark may stand.
+    Start atStart_ = Start::No;
 
     State state_ = State::LineStart;
     Counter counter_;

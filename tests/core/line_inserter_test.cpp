@@ -39,22 +39,25 @@ constexpr std::size_t kWhole = std::string_view::npos;
 }
 
 // How the inserter meets its inputs: its buffer size, how many bytes each read brings (kWhole:
-// the input lies in memory and is handed over whole), and whether the caller flushes after each.
+// the input lies in memory and is handed over whole), whether the caller flushes after each, and
+// whether it pushes the pieces to the inserter rather than letting it read them.
 struct Streaming {
     std::size_t bufferSize;
     std::size_t chunk;
     bool flushEach = false;
+    bool pushed = false;
 };
 
 void PrintTo(const Streaming& streaming, std::ostream* out)
 {
     *out << "buffer " << streaming.bufferSize << ", reads of " << streaming.chunk
-         << (streaming.flushEach ? ", flushed after each input" : "");
+         << (streaming.flushEach ? ", flushed after each input" : "")
+         << (streaming.pushed ? ", pushed" : "");
 }
 
 // Buffers from the smallest, so that lines run across many buffers and reads, to one that holds
 // every test text whole, as the real one does.
-constexpr std::array<Streaming, 8> kStreamings = {{
+constexpr std::array<Streaming, 10> kStreamings = {{
     {LineInserter::kMinBufferSize, kWhole},
     {LineInserter::kMinBufferSize, 1},
     {LineInserter::kMinBufferSize, 1000},
@@ -63,6 +66,8 @@ constexpr std::array<Streaming, 8> kStreamings = {{
     {256, 3, true},
     {8192, 1000},
     {8192, kWhole},
+    {LineInserter::kMinBufferSize, 1000, false, true},
+    {50, 7, true, true},
 }};
 
 struct Input {
@@ -90,6 +95,15 @@ struct Settings {
     for (const Input& input : inputs) {
         if (streaming.chunk == kWhole && input.failAt == kWhole) {
             inserter.Transform(std::string_view(input.text), input.surrogates);
+        } else if (streaming.pushed) {
+            // A failed read ends the input where it stands, as it does for a pulled one.
+            const std::string_view text =
+                std::string_view(input.text).substr(0, input.failAt);
+            inserter.BeginInput(input.surrogates);
+            for (std::size_t at = 0; at < text.size(); at += streaming.chunk) {
+                inserter.Feed(text.substr(at, streaming.chunk));
+            }
+            inserter.EndInput();
         } else {
             auto source = Chunked(input.text, streaming.chunk, input.failAt);
             try {
