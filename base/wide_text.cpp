@@ -56,13 +56,7 @@ void Utf8ToUtf16(std::string_view utf8, Out& out) noexcept(!std::is_same_v<Out, 
         if (c == utf8::kNotACodePoint) {
             c = kReplacement;
         }
-        if (c >= 0x10000) {
-            const char32_t v = c - 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            out.push_back(static_cast<wchar_t>(c));
-        }
+        PutUtf16(c, [&out](char32_t unit) { out.push_back(static_cast<wchar_t>(unit)); });
     }
 }
 
@@ -78,7 +72,7 @@ void Utf16ToUtf8(std::wstring_view utf16, Out& out)
         if (IsHighSurrogate(c) && i + 1 < utf16.size()) {
             const char32_t low = static_cast<char16_t>(utf16[i + 1]);
             if (IsLowSurrogate(low)) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                c = CombineSurrogates(c, low);
                 ++i;
             }
         }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf16.h"
+
 // Text crosses into Win32 as UTF-16 and comes back as UTF-8. The conversion is lossless both
 // ways for anything a window can hold: an unpaired surrogate in UTF-16 is kept as its 3-byte
 // generalised UTF-8 form and turned back into the same surrogate. A byte that is not UTF-8 at
@@ -16,15 +18,5 @@ namespace base {
 // number of UTF-16 units, then the units themselves, without a terminator, into room for them.
 [[nodiscard]] std::size_t WideLength(std::string_view utf8) noexcept;
 void ToWide(std::string_view utf8, wchar_t* out) noexcept;
-
-[[nodiscard]] constexpr bool IsHighSurrogate(char32_t unit) noexcept
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-[[nodiscard]] constexpr bool IsLowSurrogate(char32_t unit) noexcept
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 }  // namespace base

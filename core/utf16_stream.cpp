@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
-#include "base/wide_text.h"
+#include "base/utf16.h"
 
 namespace core {
 
@@ -151,7 +151,7 @@ std::size_t Utf16Decoder::Decode(std::span<char> buffer)
                     break;
                 }
             } else if (const char32_t low = UnitAt(rawStart_ + 2); IsLowSurrogate(low)) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                c = base::CombineSurrogates(c, low);
                 units = 2;
             }
         }
@@ -238,12 +238,7 @@ void Utf16Encoder::Encode(std::string_view text)
         if (c == base::utf8::kNotACodePoint) {
             c = kReplacement;
         }
-        if (c >= 0x10000) {
-            PutUnit(0xD800 + ((c - 0x10000) >> 10));
-            PutUnit(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            PutUnit(c);
-        }
+        base::PutUtf16(c, [this](char32_t unit) { PutUnit(unit); });
         // Between characters, so that a surrogate pair is never split between two writes.
         if (out_.size() >= kOutFlush) {
             sink_.Write(out_);
