@@ -5,39 +5,10 @@
 #include <exception>
 #include <typeinfo>
 
-#if defined(__GNUC__)
-#include <cxxabi.h>
-
-#include <cstdlib>
-#endif
-
 #include "app/text_rules.h"
 #include "base/wide_text.h"
 
 namespace app {
-namespace {
-
-// The unqualified name of an exception's class.
-std::string ExceptionClassName(const std::type_info& type)
-{
-    std::string name = type.name();
-#if defined(__GNUC__)
-    int status = 0;
-    if (char* readable = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status)) {
-        name = readable;
-        std::free(readable);
-    }
-#endif
-    if (const auto space = name.rfind(' '); space != std::string::npos) {
-        name.erase(0, space + 1);  // "class X" in MSVC's spelling
-    }
-    if (const auto scope = name.rfind("::"); scope != std::string::npos) {
-        name.erase(0, scope + 2);
-    }
-    return name;
-}
-
-}  // namespace
 
 void LoadDllsFromTheSystemDirectoryOnly() noexcept
 {
@@ -72,7 +43,7 @@ void ShowApplicationError(std::uintptr_t address) noexcept
         try {
             throw;
         } catch (const std::exception& e) {
-            className = ExceptionClassName(typeid(e));
+            className = ExceptionClassName(typeid(e).name());
             message = e.what();
         } catch (...) {
         }

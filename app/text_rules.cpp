@@ -66,6 +66,40 @@ std::string ApplicationTitleFromPath(std::string_view path)
     return title;
 }
 
+std::string_view ExceptionClassName(std::string_view typeName) noexcept
+{
+    std::string_view name = typeName;
+    if (const auto space = name.rfind(' '); space != std::string_view::npos) {
+        name.remove_prefix(space + 1);  // "class X" in MSVC's spelling
+        const auto scope = name.rfind("::");
+        return scope == std::string_view::npos ? name : name.substr(scope + 2);
+    }
+    // A nested name is N, its source names, E; std:: is St; each source name is its length in
+    // decimal, then itself. Template arguments (I ... E) end the walk at the template's name.
+    if (name.starts_with('N')) {
+        name.remove_prefix(1);
+    }
+    if (name.starts_with("St")) {
+        name.remove_prefix(2);
+    }
+    std::string_view last;
+    while (!name.empty() && name[0] >= '1' && name[0] <= '9') {
+        std::size_t length = 0;
+        std::size_t digits = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9' &&
+               length < name.size()) {
+            length = length * 10 + static_cast<std::size_t>(name[digits] - '0');
+            ++digits;
+        }
+        if (length > name.size() - digits) {
+            return typeName;
+        }
+        last = name.substr(digits, length);
+        name.remove_prefix(digits + length);
+    }
+    return last.empty() ? typeName : last;
+}
+
 std::string ApplicationErrorText(std::string_view className, std::string_view moduleName,
                                  std::uintptr_t address, std::string_view message)
 {

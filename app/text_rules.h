@@ -19,6 +19,12 @@ namespace app {
 // The simple lower-case mapping of one code point.
 [[nodiscard]] char32_t ToLowerCase(char32_t c) noexcept;
 
+// The unqualified name of a class as std::type_info::name() spells it: GCC's and Clang's mangled
+// form ("N4core12ConvertErrorE", "St9bad_alloc") or MSVC's "class core::ConvertError". Read
+// without the runtime's demangler, which would be a ninth of the window program's size for this
+// one name; a name it cannot read is given as it is.
+[[nodiscard]] std::string_view ExceptionClassName(std::string_view typeName) noexcept;
+
 // The text of the last-resort box shown when the program fails before its message loop runs:
 // "Exception <class> in module <module> at <address>." and, on a second line, the message with
 // a full stop added unless it is empty or already ends in one.

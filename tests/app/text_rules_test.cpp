@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
+#include <new>
 #include <string>
+#include <typeinfo>
 
 #include "tests/table_rows.h"
 
@@ -78,6 +81,45 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBox,
                                          ErrorTextRow{"EndsInCyrillicLetter", "Ошибка", "Ошибка."},
                                          ErrorTextRow{"EndsInEmoji", "x😀", "x😀."}),
                          RowName{});
+
+struct ClassNameRow {
+    const char* name;
+    const char* typeName;
+    const char* className;
+};
+
+void PrintTo(const ClassNameRow& row, std::ostream* os) { *os << row.name; }
+
+class ExceptionClass : public testing::TestWithParam<ClassNameRow> {};
+
+TEST_P(ExceptionClass, UnqualifiedName)
+{
+    EXPECT_EQ(ExceptionClassName(GetParam().typeName), GetParam().className);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Names, ExceptionClass, testing::Values(
+    ClassNameRow{"GlobalClass", "12ConvertError", "ConvertError"},
+    ClassNameRow{"InStd", "St9bad_alloc", "bad_alloc"},
+    ClassNameRow{"Nested", "N4core12ConvertErrorE", "ConvertError"},
+    ClassNameRow{"NestedInStd", "NSt8ios_base7failureE", "failure"},
+    ClassNameRow{"InAnonymousNamespace", "N4core12_GLOBAL__N_15ErrorE", "Error"},
+    ClassNameRow{"LongerThanNineLetters", "N1a31AVeryLongExceptionClassNameHereE",
+                 "AVeryLongExceptionClassNameHere"},
+    ClassNameRow{"TemplateGivesItsName", "N4core5ErrorIiEE", "Error"},
+    ClassNameRow{"MsvcSpelling", "class core::ConvertError", "ConvertError"},
+    ClassNameRow{"MsvcGlobal", "class ConvertError", "ConvertError"},
+    ClassNameRow{"LengthPastTheEndIsKept", "N4core99ErrorE", "N4core99ErrorE"},
+    ClassNameRow{"UnreadableIsKept", "Z4mainE5Local", "Z4mainE5Local"}),
+    RowName{});
+// clang-format on
+
+// What the runtime itself names, read the same way.
+TEST(ExceptionClass, ReadsTheRuntimesOwnNames)
+{
+    EXPECT_EQ(ExceptionClassName(typeid(std::bad_alloc).name()), "bad_alloc");
+    EXPECT_EQ(ExceptionClassName(typeid(std::ios_base::failure).name()), "failure");
+}
 
 TEST(ApplicationErrorText, NamesClassModuleAddressAndMessage)
 {
