@@ -6,6 +6,8 @@
 // one ends the program the same way, without the message nobody could read.
 #if defined(__GLIBCXX__)
 namespace __gnu_cxx {
+// The name is the runtime's: a definition of our own takes the place of its one.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 [[noreturn]] void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 #endif

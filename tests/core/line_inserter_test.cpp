@@ -97,8 +97,7 @@ struct Settings {
             inserter.Transform(std::string_view(input.text), input.surrogates);
         } else if (streaming.pushed) {
             // A failed read ends the input where it stands, as it does for a pulled one.
-            const std::string_view text =
-                std::string_view(input.text).substr(0, input.failAt);
+            const std::string_view text = std::string_view(input.text).substr(0, input.failAt);
             inserter.BeginInput(input.surrogates);
             for (std::size_t at = 0; at < text.size(); at += streaming.chunk) {
                 inserter.Feed(text.substr(at, streaming.chunk));
