@@ -256,42 +256,46 @@ async function openStore(inputSize) {
 class InputChanged extends Error {}
 
 // The input as the browser reads it, a buffer at a time. Where the browser reads a file as a
-// stream of bytes, each read goes into the memory of the one before, so that a gigabyte leaves
-// no garbage behind it; otherwise each buffer is one the browser chose.
+// stream of bytes, the reads take turns in two pieces of memory, each read going into the memory
+// of the one two before, so that a gigabyte leaves no garbage behind it and the next read may
+// start as soon as a buffer has come; otherwise each buffer is one the browser chose.
 class Input {
   constructor(blob) {
     const stream = blob.stream();
     try {
       this.reader = stream.getReader({ mode: "byob" });
-      this.memory = new ArrayBuffer(kInputBytes);
+      this.memory = [new ArrayBuffer(kInputBytes), new ArrayBuffer(kInputBytes)];
     } catch {
       this.reader = stream.getReader();
       this.memory = null;
     }
+    this.turn = 0;
     this.size = blob.size;
     this.read = 0;
     this.ahead = null;
   }
 
-  // The next buffer, or null at the end.
+  // The next buffer, or null at the end. It stays the caller's until the next but one.
   next() {
     const next = this.ahead ?? this.readOne();
     this.ahead = null;
     return next;
   }
 
-  // Starts reading the next buffer while the core works on the last, which the caller is done
-  // with, so that the browser reads as the core goes.
+  // Starts reading the next buffer, into the other memory than the last one's, so that the
+  // browser reads while the core works on the last.
   readAhead() {
     this.ahead ??= this.readOne();
     this.ahead.catch(() => {});
   }
 
   async readOne() {
+    const turn = this.turn;
+    this.turn ^= 1;
     const { done, value } = await (this.memory
-      ? this.reader.read(new Uint8Array(this.memory))
+      ? this.reader.read(new Uint8Array(this.memory[turn]))
       : this.reader.read());
-    if (this.memory && value) this.memory = value.buffer;
+    if (this.memory && value) this.memory[turn] = value.buffer;
     if (done) {
       if (this.read !== this.size) throw new InputChanged();
       return null;
@@ -416,13 +420,13 @@ async function run(core, { input, ...texts }) {
         return null;
       });
       if (!bytes) break;
+      // The browser reads the next buffer while the core works on this one.
+      source.readAhead();
       for (let at = 0; at < bytes.length && name === "Done";) {
         const space = core._morvelin_space();
         const size = Math.min(core._morvelin_space_size(), bytes.length - at);
         core.HEAPU8.set(bytes.subarray(at, at + size), space);
         at += size;
-        // The browser reads the next buffer, into the memory of this one, while the core works.
-        if (at === bytes.length) source.readAhead();
         name = outcome(core._morvelin_commit(size));
       }
       const now = performance.now();
