@@ -12,14 +12,13 @@
 #include "cli/buffer_ring.h"
 #include "cli/command_line.h"
 #include "cli/concurrency.h"
-#include "cli/input/file_pipeline.h"
 #include "cli/input/input_file.h"
 #include "cli/input/read_ahead.h"
 #include "cli/io_error.h"
 #include "cli/output/output_file.h"
 #include "cli/output/write_behind.h"
 #include "cli/shown_text.h"
-#include "core/cp1251.h"
+#include "core/file_pipeline.h"
 #include "core/line_insertion.h"
 
 namespace cli {
@@ -42,32 +41,6 @@ void Report(core::ByteSink& error, std::string_view message, std::string_view af
     return kExitUsageError;
 }
 
-// A file that cannot be read to its end ends where it fails: what was read of it is written as
-// if the file ended there, and the failure is reported after it.
-class ReadFailureCatcher : public core::ByteSource {
-public:
-    explicit ReadFailureCatcher(core::ByteSource& source) : source_(source) {}
-
-    std::size_t Read(std::span<char> buffer) override
-    {
-        if (failure_) {
-            return 0;
-        }
-        try {
-            return source_.Read(buffer);
-        } catch (const IoError& e) {
-            failure_ = e.Message();
-            return 0;
-        }
-    }
-
-    [[nodiscard]] const std::optional<std::string>& Failure() const noexcept { return failure_; }
-
-private:
-    core::ByteSource& source_;
-    std::optional<std::string> failure_;
-};
-
 struct Run {
     const StandardStreams& streams;
     // What is written: standard output or -o's. Written through, it may be an input's own file.
@@ -76,22 +49,22 @@ struct Run {
     // The buffers of the stage that reads ahead, where there is one.
     std::span<char> readAhead;
     WriteBehind& writer;
-    FilePipeline& pipeline;
+    core::FilePipeline& pipeline;
 };
 
-[[nodiscard]] FilePipeline::Encoding PipelineEncoding(Encoding encoding)
+[[nodiscard]] core::FilePipeline::Encoding PipelineEncoding(Encoding encoding)
 {
     switch (encoding) {
     case Encoding::Utf16Le:
-        return FilePipeline::Encoding::Utf16Le;
+        return core::FilePipeline::Encoding::Utf16Le;
     case Encoding::Utf16Be:
-        return FilePipeline::Encoding::Utf16Be;
+        return core::FilePipeline::Encoding::Utf16Be;
     case Encoding::Cp1251:
-        return FilePipeline::Encoding::Cp1251;
+        return core::FilePipeline::Encoding::Cp1251;
     case Encoding::Utf8:
         break;
     }
-    return FilePipeline::Encoding::Utf8;
+    return core::FilePipeline::Encoding::Utf8;
 }
 
 // An input as messages name it.
@@ -124,15 +97,34 @@ struct Run {
         run.writer.Expect(*left);
         ahead.emplace(*raw, run.readAhead);
     }
-    ReadFailureCatcher source(ahead ? static_cast<core::ByteSource&>(*ahead) : *raw);
+    core::ByteSource& source = ahead ? static_cast<core::ByteSource&>(*ahead) : *raw;
     const bool typed = name == "-" && run.streams.inputIsConsole;
-    if (run.pipeline.Transform(
-            source, typed ? FilePipeline::Input::TypedText : FilePipeline::Input::File) ==
-        FilePipeline::Outcome::InsertionNotUtf16) {
+    // Each read goes straight into the pipeline. A file that cannot be read to its end ends
+    // where it fails: what was read of it is written as if the file ended there, and the failure
+    // is reported after it.
+    core::FilePipeline& pipeline = run.pipeline;
+    pipeline.BeginInput(typed ? core::FilePipeline::Input::TypedText
+                              : core::FilePipeline::Input::File);
+    std::optional<std::string> failure;
+    core::FilePipeline::Outcome outcome = core::FilePipeline::Outcome::Done;
+    while (outcome == core::FilePipeline::Outcome::Done) {
+        std::size_t read = 0;
+        try {
+            read = source.Read(pipeline.InputSpace());
+        } catch (const IoError& e) {
+            failure = e.Message();
+        }
+        if (read == 0) {
+            break;
+        }
+        outcome = pipeline.CommitInput(read);
+    }
+    pipeline.EndInput();
+    if (outcome == core::FilePipeline::Outcome::InsertionNotUtf16) {
         return "cannot insert into " + Named(name) +
                ": it is UTF-16, and the insertion text is not UTF-8";
     }
-    return source.Failure();
+    return failure;
 }
 
 }  // namespace
@@ -160,33 +152,27 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             return kExitSuccess;
         }
 
-        std::int32_t position = 0;
-        try {
-            position = core::TextToInteger(commandLine.positionText);
-        } catch (const core::EConvertError& e) {
+        const core::FilePipeline::Texts texts =
+            core::FilePipeline::Check(commandLine.positionText, commandLine.insertion,
+                                      PipelineEncoding(commandLine.encoding));
+        switch (texts.outcome) {
+        case core::FilePipeline::Outcome::PositionNotAnInteger:
             // Word for word what the window program's error box shows for the same text, but for
             // escapes.
             try {
-                streams.error.Write(Shown(app::ErrorBoxText(e.Message())) + "\n");
+                streams.error.Write(Shown(app::ErrorBoxText(texts.message)) + "\n");
             } catch (const IoError&) {
             }
             return kExitUsageError;
-        }
-        std::string insertion = commandLine.insertion;
-        const bool utf16 =
-            commandLine.encoding == Encoding::Utf16Le || commandLine.encoding == Encoding::Utf16Be;
-        if (commandLine.encoding == Encoding::Cp1251) {
-            try {
-                insertion = core::cp1251::FromUtf8(insertion);
-            } catch (const core::cp1251::UnencodableError& e) {
-                return ReportUsageError(
-                    streams.error,
-                    "the insertion text cannot be written in cp1251: " + e.Message());
-            }
-        } else if (utf16 && !FilePipeline::FitsUtf16(insertion)) {
+        case core::FilePipeline::Outcome::InsertionUnencodable:
+            return ReportUsageError(
+                streams.error, "the insertion text cannot be written in cp1251: " + texts.message);
+        case core::FilePipeline::Outcome::InsertionNotUtf16:
             return ReportUsageError(streams.error,
                                     "the insertion text cannot be written in UTF-16: it is not "
                                     "UTF-8");
+        case core::FilePipeline::Outcome::Done:
+            break;
         }
 
         // Every pattern is expanded before anything is created, so that none can take in the
@@ -246,8 +232,8 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             }
         }
         WriteBehind writer(output, writing, overlap.from);
-        FilePipeline pipeline(writer, {position, insertion, rule,
-                                       PipelineEncoding(commandLine.encoding), textOutput});
+        core::FilePipeline pipeline(writer, {texts.position, texts.insertion, rule,
+                                             PipelineEncoding(commandLine.encoding), textOutput});
         const Run run{streams, output, overlap, reading, writer, pipeline};
 
         int status = kExitSuccess;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/utf8.h"
 #include "base/utf16.h"
+#include "base/utf8.h"
 
 namespace core {
 
@@ -39,135 +39,129 @@ std::size_t EndOfWholeCharacters(std::string_view text) noexcept
     return mayBegin && text.size() - lead < declared ? lead : text.size();
 }
 
-MarkDetector::MarkDetector(ByteSource& source) : source_(source)
+std::optional<ByteOrder> Utf16MarkOf(std::string_view head) noexcept
 {
-    while (headSize_ < sizeof head_) {
-        const std::size_t read = source_.Read(std::span<char>(head_ + headSize_, 2 - headSize_));
-        if (read == 0) {
-            break;
-        }
-        headSize_ += read;
-    }
-}
-
-std::optional<ByteOrder> MarkDetector::Mark() const noexcept
-{
-    if (headSize_ < 2) {
-        return std::nullopt;
-    }
-    const auto first = static_cast<unsigned char>(head_[0]);
-    const auto second = static_cast<unsigned char>(head_[1]);
-    if (first == 0xFF && second == 0xFE) {
+    if (head.starts_with("\xFF\xFE")) {
         return ByteOrder::LittleEndian;
     }
-    if (first == 0xFE && second == 0xFF) {
+    if (head.starts_with("\xFE\xFF")) {
         return ByteOrder::BigEndian;
     }
     return std::nullopt;
 }
 
-std::size_t MarkDetector::Read(std::span<char> buffer)
+char32_t Utf16ToUtf8::UnitAt(const char* bytes) const noexcept
 {
-    if (headRead_ < headSize_ && !buffer.empty()) {
-        const std::size_t size = std::min(buffer.size(), headSize_ - headRead_);
-        std::memcpy(buffer.data(), head_ + headRead_, size);
-        headRead_ += size;
-        return size;
-    }
-    return source_.Read(buffer);
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    return order_ == ByteOrder::LittleEndian ? char32_t{first} | char32_t{second} << 8
+                                             : char32_t{second} | char32_t{first} << 8;
 }
 
-Utf16Decoder::Utf16Decoder(ByteSource& source, ByteOrder order)
-    : source_(source), order_(order), raw_(kRawSize)
+std::size_t Utf16ToUtf8::DecodeUnits(const char* bytes, std::size_t size, bool ended,
+                                     char*& out) const noexcept
 {
-}
-
-char32_t Utf16Decoder::UnitAt(std::size_t offset) const noexcept
-{
-    const auto low = static_cast<unsigned char>(raw_[offset]);
-    const auto high = static_cast<unsigned char>(raw_[offset + 1]);
-    return order_ == ByteOrder::LittleEndian ? char32_t{low} | char32_t{high} << 8
-                                             : char32_t{high} | char32_t{low} << 8;
-}
-
-void Utf16Decoder::Refill()
-{
-    const std::size_t left = rawEnd_ - rawStart_;
-    if (left != 0 && rawStart_ != 0) {
-        std::memmove(raw_.data(), raw_.data() + rawStart_, left);
-    }
-    rawStart_ = 0;
-    rawEnd_ = left;
-    const std::size_t read = source_.Read(std::span<char>(raw_.data() + left, raw_.size() - left));
-    rawEnd_ += read;
-    sourceEnded_ = read == 0;
-}
-
-std::size_t Utf16Decoder::Read(std::span<char> buffer)
-{
-    std::size_t out = 0;
-    while (out < buffer.size()) {
-        if (pendingStart_ < pending_.size()) {
-            const std::size_t size = std::min(buffer.size() - out, pending_.size() - pendingStart_);
-            std::memcpy(buffer.data() + out, pending_.data() + pendingStart_, size);
-            pendingStart_ += size;
-            out += size;
-            continue;
-        }
-        // A character takes up to two code units: with fewer bytes at hand, read on first. A
-        // reader that already has something gets it now rather than wait for more input.
-        if (rawEnd_ - rawStart_ < 4 && !sourceEnded_) {
-            if (out != 0) {
-                break;
-            }
-            Refill();
-            continue;
-        }
-        if (rawEnd_ - rawStart_ < 2) {
-            if (rawEnd_ != rawStart_) {
-                oddByte_ = raw_[rawStart_++];
-            }
-            break;
-        }
-        out += Decode(buffer.subspan(out));
-    }
-    return out;
-}
-
-std::size_t Utf16Decoder::Decode(std::span<char> buffer)
-{
-    std::size_t out = 0;
-    while (out < buffer.size() && rawEnd_ - rawStart_ >= 2) {
-        char32_t c = UnitAt(rawStart_);
+    const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
+    std::size_t at = 0;
+    while (size - at >= 2) {
+        char32_t c = UnitAt(bytes + at);
         if (c < 0x80) {
-            buffer[out++] = static_cast<char>(c);
-            rawStart_ += 2;
+            put(c);
+            at += 2;
             continue;
         }
         std::size_t units = 1;
         if (IsHighSurrogate(c)) {
-            if (rawEnd_ - rawStart_ < 4) {
-                if (!sourceEnded_) {
+            if (size - at < 4) {
+                if (!ended) {
                     break;
                 }
-            } else if (const char32_t low = UnitAt(rawStart_ + 2); IsLowSurrogate(low)) {
+            } else if (const char32_t low = UnitAt(bytes + at + 2); IsLowSurrogate(low)) {
                 c = base::CombineSurrogates(c, low);
                 units = 2;
             }
         }
-        rawStart_ += 2 * units;
-        scratch_.clear();
-        base::utf8::AppendChar(c, scratch_);
-        const std::size_t fits = std::min(scratch_.size(), buffer.size() - out);
-        std::memcpy(buffer.data() + out, scratch_.data(), fits);
-        out += fits;
-        if (fits < scratch_.size()) {
-            pending_.assign(scratch_, fits);
-            pendingStart_ = 0;
-            break;
+        at += 2 * units;
+        // An unpaired surrogate gets its 3-byte form, as base::utf8::AppendChar gives it.
+        if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+        }
+        put(0x80 | (c & 0x3F));
+    }
+    return at;
+}
+
+void Utf16ToUtf8::Decode(std::string_view bytes, std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + MaxOutput(heldSize_ + bytes.size()));
+    char* next = out.data() + start;
+    // What is held, completed from the start of `bytes`, a byte at a time: at most three.
+    while (heldSize_ != 0 && !bytes.empty()) {
+        held_[heldSize_++] = bytes.front();
+        bytes.remove_prefix(1);
+        const std::size_t used = DecodeUnits(held_, heldSize_, false, next);
+        std::memmove(held_, held_ + used, heldSize_ - used);
+        heldSize_ -= used;
+    }
+    const std::size_t used = DecodeUnits(bytes.data(), bytes.size(), false, next);
+    bytes.remove_prefix(used);
+    if (!bytes.empty()) {
+        std::memcpy(held_ + heldSize_, bytes.data(), bytes.size());
+        heldSize_ += bytes.size();
+    }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+std::optional<char> Utf16ToUtf8::End(std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + MaxOutput(heldSize_));
+    char* next = out.data() + start;
+    const std::size_t used = DecodeUnits(held_, heldSize_, true, next);
+    out.resize(static_cast<std::size_t>(next - out.data()));
+    std::optional<char> odd;
+    if (used < heldSize_) {
+        odd = held_[used];
+    }
+    heldSize_ = 0;
+    return odd;
+}
+
+Utf16Decoder::Utf16Decoder(ByteSource& source, ByteOrder order)
+    : source_(source), decoder_(order), raw_(kRawSize)
+{
+}
+
+std::size_t Utf16Decoder::Read(std::span<char> buffer)
+{
+    // Reads on only when nothing decoded is left: a reader that already has something gets it
+    // now rather than wait for more input.
+    while (decodedStart_ == decoded_.size()) {
+        if (ended_) {
+            return 0;
+        }
+        decoded_.clear();
+        decodedStart_ = 0;
+        const std::size_t read = source_.Read(raw_);
+        if (read == 0) {
+            oddByte_ = decoder_.End(decoded_);
+            ended_ = true;
+        } else {
+            decoder_.Decode(std::string_view(raw_.data(), read), decoded_);
         }
     }
-    return out;
+    const std::size_t size = std::min(buffer.size(), decoded_.size() - decodedStart_);
+    std::memcpy(buffer.data(), decoded_.data() + decodedStart_, size);
+    decodedStart_ += size;
+    return size;
 }
 
 Utf16Encoder::Utf16Encoder(ByteSink& sink, ByteOrder order) : sink_(sink), order_(order) {}

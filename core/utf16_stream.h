@@ -18,51 +18,62 @@ namespace core {
 
 enum class ByteOrder { LittleEndian, BigEndian };
 
-// Reads the first two bytes of `source` to see whether they are a UTF-16 byte-order mark, and
-// hands them out again ahead of the rest.
-class MarkDetector : public ByteSource {
+// The byte order a UTF-16 byte-order mark at the start of `head` stands for; none when `head`
+// does not begin with one.
+[[nodiscard]] std::optional<ByteOrder> Utf16MarkOf(std::string_view head) noexcept;
+
+// UTF-16 bytes pushed to it, in pieces cut anywhere, decoded to UTF-8: a code unit cut in two, or
+// a high surrogate whose partner may come with the next piece, is held until it does.
+class Utf16ToUtf8 {
 public:
-    explicit MarkDetector(ByteSource& source);
+    explicit Utf16ToUtf8(ByteOrder order) noexcept : order_(order) {}
 
-    // The byte order the mark stands for; none when the source does not begin with one.
-    [[nodiscard]] std::optional<ByteOrder> Mark() const noexcept;
+    // The most UTF-8 bytes Decode appends for `size` bytes: 3 for each code unit.
+    [[nodiscard]] static constexpr std::size_t MaxOutput(std::size_t size) noexcept
+    {
+        return (size + 3) / 2 * 3;
+    }
 
-    std::size_t Read(std::span<char> buffer) override;
+    // Appends to `out` the UTF-8 of the characters that `bytes` completes.
+    void Decode(std::string_view bytes, std::string& out);
+
+    // The input has ended: appends what is held (a high surrogate with no partner, in its 3-byte
+    // form) and gives the last byte of an input of an odd size, which is no code unit and so no
+    // character: it belongs at the very end of the file's output. Decoding may start over.
+    [[nodiscard]] std::optional<char> End(std::string& out);
 
 private:
-    ByteSource& source_;
-    char head_[2] = {};
-    std::size_t headSize_ = 0;
-    std::size_t headRead_ = 0;
+    // Decodes the code units of bytes[0, size), which end no earlier than they must: the last
+    // may be a high surrogate only if `ended`. Gives the bytes it used.
+    std::size_t DecodeUnits(const char* bytes, std::size_t size, bool ended,
+                            char*& out) const noexcept;
+    [[nodiscard]] char32_t UnitAt(const char* bytes) const noexcept;
+
+    ByteOrder order_;
+    // At most a high surrogate and half the unit after it.
+    char held_[4] = {};
+    std::size_t heldSize_ = 0;
 };
 
-// The UTF-16 text of `source` as UTF-8. A character that does not fit in what the caller asked
-// for is handed out over several reads, so any buffer size works.
+// The UTF-16 text of `source` as UTF-8, for a caller that reads. A character that does not fit
+// in what the caller asked for is handed out over several reads, so any buffer size works.
 class Utf16Decoder : public ByteSource {
 public:
     Utf16Decoder(ByteSource& source, ByteOrder order);
 
     std::size_t Read(std::span<char> buffer) override;
 
-    // Once Read has returned 0: the last byte of a source of an odd size, which is no code unit
-    // and so no character. It belongs at the very end of the file's output.
+    // Once Read has returned 0: the last byte of a source of an odd size (Utf16ToUtf8::End).
     [[nodiscard]] std::optional<char> OddByte() const noexcept { return oddByte_; }
 
 private:
-    [[nodiscard]] char32_t UnitAt(std::size_t offset) const noexcept;
-    std::size_t Decode(std::span<char> buffer);
-    void Refill();
-
     ByteSource& source_;
-    ByteOrder order_;
+    Utf16ToUtf8 decoder_;
     std::vector<char> raw_;
-    std::size_t rawStart_ = 0;
-    std::size_t rawEnd_ = 0;
-    bool sourceEnded_ = false;
-    // The UTF-8 bytes of a character that did not fit into the caller's buffer.
-    std::string pending_;
-    std::size_t pendingStart_ = 0;
-    std::string scratch_;
+    bool ended_ = false;
+    // Decoded and not yet handed out.
+    std::string decoded_;
+    std::size_t decodedStart_ = 0;
     std::optional<char> oddByte_;
 };
 

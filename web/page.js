@@ -248,7 +248,7 @@ function showFailure(message) {
   } else if (message.kind === "memory") {
     showError("Не хватило памяти для обработки.");
   } else {
-    showError(`Обработка не удалась: ${message.message}`);
+    showError(`Обработка не удалась из-за ошибки в программе. ${untouched}`);
   }
   setStatus("Обработка не удалась");
 }

@@ -10,14 +10,6 @@
 // (a page from a plain http:// address), Blobs, which the browser holds itself.
 "use strict";
 
-// The numbers of page_core.cpp: how a call ended, and the encodings.
-const kDone = 0;
-const kPositionNotAnInteger = 1;
-const kInputUnreadable = 2;
-const kOutOfMemory = 3;
-const kInsertionUnencodable = 5;
-const kEncodings = { "utf-8": 0, cp1251: 1 };
-
 // The start of the output, which the output box shows.
 const kPreviewBytes = 1 << 20;
 // The most the browser reads at a time into the worker's memory for the input.
@@ -31,6 +23,8 @@ const kStorePrefix = "morvelin-result-";
 const kCacheKey = "https://morvelin.invalid/result";
 
 let corePromise = null;
+// The names of the core's outcomes, by their numbers, as page_core.cpp gives them.
+let outcomeNames = [];
 // Each worker's own: the run a worker did not finish is a leftover for the next one.
 const storeName =
   kStorePrefix +
@@ -51,7 +45,10 @@ self.onmessage = ({ data }) => {
         return {};
       },
     });
-    started = Promise.all([corePromise, removeLeftovers(data.previous)]).then(([core]) => core);
+    started = Promise.all([corePromise, removeLeftovers(data.previous)]).then(([core]) => {
+      outcomeNames = readOutcomeNames(core);
+      return core;
+    });
     self.postMessage({ kind: "started", storeName });
   } else if (data.kind === "check") {
     started.then(async (core) => self.postMessage(await check(core, data)));
@@ -259,42 +256,46 @@ async function openStore(inputSize) {
 class InputChanged extends Error {}
 
 // The input as the browser reads it, a buffer at a time. Where the browser reads a file as a
-// stream of bytes, each read goes into the memory of the one before, so that a gigabyte leaves
-// no garbage behind it; otherwise each buffer is one the browser chose.
+// stream of bytes, the reads take turns in two pieces of memory, each read going into the memory
+// of the one two before, so that a gigabyte leaves no garbage behind it and the next read may
+// start as soon as a buffer has come; otherwise each buffer is one the browser chose.
 class Input {
   constructor(blob) {
     const stream = blob.stream();
     try {
       this.reader = stream.getReader({ mode: "byob" });
-      this.memory = new ArrayBuffer(kInputBytes);
+      this.memory = [new ArrayBuffer(kInputBytes), new ArrayBuffer(kInputBytes)];
     } catch {
       this.reader = stream.getReader();
       this.memory = null;
     }
+    this.turn = 0;
     this.size = blob.size;
     this.read = 0;
     this.ahead = null;
   }
 
-  // The next buffer, or null at the end.
+  // The next buffer, or null at the end. It stays the caller's until the next but one.
   next() {
     const next = this.ahead ?? this.readOne();
     this.ahead = null;
     return next;
   }
 
-  // Starts reading the next buffer while the core works on the last, which the caller is done
-  // with, so that the browser reads as the core goes.
+  // Starts reading the next buffer, into the other memory than the last one's, so that the
+  // browser reads while the core works on the last.
   readAhead() {
     this.ahead ??= this.readOne();
     this.ahead.catch(() => {});
   }
 
   async readOne() {
+    const turn = this.turn;
+    this.turn ^= 1;
     const { done, value } = await (this.memory
-      ? this.reader.read(new Uint8Array(this.memory))
+      ? this.reader.read(new Uint8Array(this.memory[turn]))
       : this.reader.read());
-    if (this.memory && value) this.memory = value.buffer;
+    if (this.memory && value) this.memory[turn] = value.buffer;
     if (done) {
       if (this.read !== this.size) throw new InputChanged();
       return null;
@@ -320,6 +321,23 @@ class Preview {
   }
 }
 
+// The text of a NUL-terminated UTF-8 string in the core's memory.
+function cString(core, pointer) {
+  const bytes = core.HEAPU8.subarray(pointer);
+  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+}
+
+function readOutcomeNames(core) {
+  const names = [];
+  for (let pointer; (pointer = core._morvelin_outcome_name(names.length));) {
+    names.push(cString(core, pointer));
+  }
+  return names;
+}
+
+// The name of what a call of the core returned.
+const outcome = (number) => outcomeNames[number] ?? "Failed";
+
 // Calls `use` with a copy of the bytes in the core's memory, as a pointer and a size.
 async function withBytes(core, bytes, use) {
   const pointer = core._malloc(bytes.length + 1);
@@ -333,22 +351,24 @@ async function withBytes(core, bytes, use) {
 
 // What the page is told of a call that failed: the position that is not an integer, the first
 // character of the insertion that the input's encoding cannot hold, the memory running out, or
-// another failure with its message.
-function failure(core, outcome) {
-  if (outcome === kPositionNotAnInteger) return { kind: "position" };
-  const bytes = core.HEAPU8.subarray(core._morvelin_message());
-  const message = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
-  if (outcome === kInsertionUnencodable) return { kind: "unencodable", character: message };
-  return outcome === kOutOfMemory ? { kind: "memory" } : { kind: "failed", message };
+// another failure.
+function failure(core, name) {
+  if (name === "PositionNotAnInteger") return { kind: "position" };
+  if (name === "InsertionUnencodable") {
+    return { kind: "unencodable", character: cString(core, core._morvelin_message()) };
+  }
+  return name === "OutOfMemory" ? { kind: "memory" } : { kind: "failed" };
 }
 
-// Calls `use` with the position and the insertion in the core's memory, as the four arguments
-// the core takes for them.
-function withTexts(core, { position, insertion }, use) {
+// Calls `use` with the position, the insertion and the encoding's name in the core's memory, as
+// the six arguments the core takes for them.
+function withTexts(core, { position, insertion, encoding }, use) {
   const encoder = new TextEncoder();
   return withBytes(core, encoder.encode(position), (at, length) =>
     withBytes(core, encoder.encode(insertion), (insertionAt, insertionLength) =>
-      use(at, length, insertionAt, insertionLength),
+      withBytes(core, encoder.encode(encoding), (encodingAt, encodingLength) =>
+        use(at, length, insertionAt, insertionLength, encodingAt, encodingLength),
+      ),
     ),
   );
 }
@@ -356,15 +376,13 @@ function withTexts(core, { position, insertion }, use) {
 // Whether a run with these texts can start: the position as the window reads it, then the
 // insertion in the input's encoding, in the order morvelin-cli checks them.
 async function check(core, texts) {
-  const outcome = await withTexts(core, texts, (...pointers) =>
-    core._morvelin_check(...pointers, kEncodings[texts.encoding]),
-  );
-  return outcome === kDone ? { kind: "checked" } : failure(core, outcome);
+  const name = outcome(await withTexts(core, texts, core._morvelin_check));
+  return name === "Done" ? { kind: "checked" } : failure(core, name);
 }
 
 const noRoom = (error) => ({ kind: "no-room", free: error.free ?? null });
 
-async function run(core, { input, position, insertion, encoding }) {
+async function run(core, { input, ...texts }) {
   await discard();
   let store;
   try {
@@ -378,44 +396,8 @@ async function run(core, { input, position, insertion, encoding }) {
   let writeError = null;
   let shown = 0;
 
-  // The worker drives the reads, and the core takes what each gives. Through Asyncify the core
-  // asks for them: each call hands it the next bytes, after the storage has taken the output so
-  // far, or gives -1 once either has failed.
-  let buffer = new Uint8Array(0);
-  core.readInput = async (pointer, size) => {
-    try {
-      if (writeError) throw writeError;
-      await store.ready();
-    } catch (error) {
-      writeError = error;
-      return -1;
-    }
-    let filled = 0;
-    try {
-      while (filled < size) {
-        if (!buffer.length) {
-          buffer = (await source.next()) ?? new Uint8Array(0);
-          if (!buffer.length) break;
-        }
-        const bytes = buffer.subarray(0, size - filled);
-        core.HEAPU8.set(bytes, pointer + filled);
-        buffer = buffer.subarray(bytes.length);
-        filled += bytes.length;
-      }
-    } catch (error) {
-      readError = error;
-      return -1;
-    }
-    if (!buffer.length) source.readAhead();
-    const now = performance.now();
-    if (now - shown >= 100) {
-      shown = now;
-      self.postMessage({ kind: "progress", done: source.read, total: input.size });
-    }
-    return filled;
-  };
-  // The core calls this from inside its loop, which no JavaScript exception may cross: a write
-  // that fails is kept, and the next read ends the run.
+  // The core writes its output through this as it makes it, from inside its loop, which no
+  // JavaScript exception may cross: a write that fails is kept, and ends the run after the call.
   core.writeOutput = (pointer, size) => {
     if (writeError) return;
     const bytes = core.HEAPU8.subarray(pointer, pointer + size);
@@ -427,18 +409,40 @@ async function run(core, { input, position, insertion, encoding }) {
     }
   };
 
-  const outcome = await withTexts(core, { position, insertion }, (...pointers) =>
-    core.ccall(
-      "morvelin_run",
-      "number",
-      ["number", "number", "number", "number", "number"],
-      [...pointers, kEncodings[encoding]],
-      { async: true },
-    ),
-  );
-  core.readInput = core.writeOutput = null;
+  // The worker drives the run: each buffer the browser reads goes straight into the core's
+  // memory, where the core takes it, once the storage has taken the output so far.
+  let name = outcome(await withTexts(core, texts, core._morvelin_begin));
+  try {
+    while (name === "Done" && !writeError) {
+      await store.ready();
+      const bytes = await source.next().catch((error) => {
+        readError = error;
+        return null;
+      });
+      if (!bytes) break;
+      // The browser reads the next buffer while the core works on this one.
+      source.readAhead();
+      for (let at = 0; at < bytes.length && name === "Done";) {
+        const space = core._morvelin_space();
+        const size = Math.min(core._morvelin_space_size(), bytes.length - at);
+        core.HEAPU8.set(bytes.subarray(at, at + size), space);
+        at += size;
+        name = outcome(core._morvelin_commit(size));
+      }
+      const now = performance.now();
+      if (now - shown >= 100) {
+        shown = now;
+        self.postMessage({ kind: "progress", done: source.read, total: input.size });
+      }
+    }
+  } catch (error) {
+    writeError = error;
+  }
+  if (name === "Done" && !readError && !writeError) name = outcome(core._morvelin_end());
+  else core._morvelin_drop();
+  core.writeOutput = null;
   let result = null;
-  if (outcome === kDone && !writeError) {
+  if (name === "Done" && !readError && !writeError) {
     try {
       result = await store.finish();
     } catch (error) {
@@ -450,10 +454,10 @@ async function run(core, { input, position, insertion, encoding }) {
     if (writeError) {
       return isNoRoom(writeError) ? noRoom(writeError) : { kind: "unwritable" };
     }
-    if (outcome === kInputUnreadable) {
+    if (readError) {
       return { kind: "unreadable", changed: readError instanceof InputChanged };
     }
-    return failure(core, outcome);
+    return failure(core, name);
   }
   stored = store;
   return {

@@ -451,63 +451,7 @@ TEST_P(ProgramFilesTest, EachFileInItsOwnEncoding)
                                   "Жa");
 }
 
-struct MixedRunRow {
-    const char* name;
-    std::vector<std::string> files;
-    std::string position;
-    std::string insertion;
-    std::string expected;
-};
-
-void PrintTo(const MixedRunRow& row, std::ostream* out) { *out << row.name; }
-
-class MixedEncodingsTest : public testing::TestWithParam<MixedRunRow> {
-protected:
-    TempDir dir_;
-};
-
-// Whatever the files hold, each one's bytes come out in its own encoding: the line break added
-// after a file that ends inside a line is that file's, and so is an odd last byte of a UTF-16
-// file, which comes after that break.
-TEST_P(MixedEncodingsTest, KeepsEachFileInItsEncoding)
-{
-    const MixedRunRow& row = GetParam();
-    std::vector<std::string> arguments = {"-p", row.position, "-i", row.insertion};
-    for (std::size_t i = 0; i < row.files.size(); ++i) {
-        const std::string name = "file" + std::to_string(i);
-        dir_.Write(name, row.files[i]);
-        arguments.push_back(dir_.Path(name));
-    }
-    for (const Overlap& overlap : {kPlain, kOverlapped}) {
-        const Outcome outcome = RunCli(arguments, "", false, overlap);
-        EXPECT_EQ(outcome.status, kExitSuccess) << outcome.error;
-        EXPECT_EQ(outcome.output, row.expected) << (overlap.enabled ? "overlapped" : "plain");
-    }
-}
-
 using namespace std::string_literals;
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Files, MixedEncodingsTest, testing::Values(
-    // Notepad saves an empty "Unicode" file as its mark alone: no line, so no break after it.
-    MixedRunRow{"MarkOnlyThenUtf8", {"\xFF\xFE", "\nabc\n"}, "1", ">", "\xFF\xFE\n>abc\n"},
-    // The inserted line break ends the line's text, not the line: the file still owes one.
-    MixedRunRow{"InsertedBreakThenUtf16", {"abc", "\xFF\xFE" "b\0\n\0"s}, "9", "\n",
-                "abc\n\n\xFF\xFE" "b\0\n\0\n\0"s},
-    MixedRunRow{"Utf16InsertedBreakThenUtf8", {"\xFF\xFE" "b\0"s, "abc\n"}, "9", "\n",
-                "\xFF\xFE" "b\0\n\0\n\0" "abc\n\n"s},
-    MixedRunRow{"Utf16CrLfBreakThenUtf8", {"\xFF\xFE" "a\0\r\0\n\0" "b\0"s, "c"}, "1", ">",
-                "\xFF\xFE>\0a\0\r\0\n\0>\0b\0\r\0\n\0>c"s},
-    MixedRunRow{"BigEndianThenLittleEndian", {"\xFE\xFF\0a"s, "\xFF\xFE" "b\0"s}, "1", ">",
-                "\xFE\xFF\0>\0a\0\n\xFF\xFE>\0b\0"s},
-    MixedRunRow{"OddByteAfterAddedBreak", {"\xFF\xFE" "a\0X"s, "b\n"}, "9", "|",
-                "\xFF\xFE" "a\0|\0\n\0X" "b|\n"s},
-    MixedRunRow{"OddByteWaitsPastEmptyFile", {"\xFF\xFE" "a\0X"s, "", "c"}, "9", "|",
-                "\xFF\xFE" "a\0|\0\n\0X" "c|"s},
-    MixedRunRow{"OddByteOfLastFile", {"b", "\xFF\xFE" "a\0X"s, ""}, "9", "|",
-                "b|\n\xFF\xFE" "a\0|\0X"s}),
-    RowName());
-// clang-format on
 
 // A read error at an odd offset of a UTF-16 file leaves an odd last byte like any other.
 TEST_P(ProgramFilesTest, OddByteBeforeReadErrorComesAfterAddedBreak)

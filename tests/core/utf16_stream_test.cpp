@@ -113,22 +113,13 @@ TEST(Utf16EncoderTest, EncodesWhateverTheCuts)
     EXPECT_EQ(sink.text, Bytes({0x04, 0x16, 0xD8, 0x3D, 0xDE, 0x00}));
 }
 
-TEST(MarkDetectorTest, FindsMarkAndKeepsEveryByte)
+TEST(Utf16MarkOfTest, TellsTheOrderOfAMarkOnly)
 {
-    const std::vector<std::pair<std::string, std::optional<ByteOrder>>> cases = {
-        {Bytes({0xFF, 0xFE, 'a', 0}), ByteOrder::LittleEndian},
-        {Bytes({0xFE, 0xFF, 0, 'a'}), ByteOrder::BigEndian},
-        {"\xEF\xBB\xBF"
-         "a",
-         std::nullopt},
-        {"\xFF", std::nullopt},
-        {"", std::nullopt}};
-    for (const auto& [bytes, mark] : cases) {
-        StringSource source(bytes, 1);
-        MarkDetector detector(source);
-        EXPECT_EQ(detector.Mark(), mark);
-        EXPECT_EQ(ReadAll(detector, 3), bytes);
-    }
+    EXPECT_EQ(Utf16MarkOf(Bytes({0xFF, 0xFE, 'a', 0})), ByteOrder::LittleEndian);
+    EXPECT_EQ(Utf16MarkOf(Bytes({0xFE, 0xFF})), ByteOrder::BigEndian);
+    EXPECT_EQ(Utf16MarkOf("\xEF\xBB\xBF"), std::nullopt);
+    EXPECT_EQ(Utf16MarkOf("\xFF"), std::nullopt);
+    EXPECT_EQ(Utf16MarkOf(Bytes({0xFE, 0xFE})), std::nullopt);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// Checks morvelin-cli's FilePipeline, which puts the files of one run through one streaming
-// LineInserter, each file's bytes in its own encoding, against a reference that works a whole
-// file at a time: each file's encoding told by its first two bytes, UTF-16 decoded by
-// base::ToUtf8 and encoded again by base::ToWide, its lines by tests::ReferenceOutput over
-// character_reference, and the files put together as cat would, the line break added after a
-// file that ends inside a line written in that file's encoding, with the odd last byte of a
-// UTF-16 file after it. The files mix UTF-8 with and without a mark, UTF-16LE and BE with
-// theirs, odd lengths, empty files and files that end without a break, read in chunks of any
-// size into buffers down to the smallest; a read may fail at any byte, which ends the file there,
-// as the program's reports do.
+// Checks the core's FilePipeline, which morvelin-cli and the web page push the files of a run
+// through, one streaming LineInserter for them all, each file's bytes in its own encoding, against
+// a reference that works a whole file at a time: each file's encoding told by its first two bytes,
+// UTF-16 decoded by base::ToUtf8 and encoded again by base::ToWide, its lines by
+// tests::ReferenceOutput over character_reference, and the files put together as cat would, the
+// line break added after a file that ends inside a line written in that file's encoding, with the
+// odd last byte of a UTF-16 file after it. The files mix UTF-8 with and without a mark, UTF-16LE
+// and BE with theirs, odd lengths, empty files and files that end without a break, read in chunks
+// of any size into buffers down to the smallest, and pushed as the front ends push them: a read
+// straight into the pipeline's space, or a piece fed from memory of the reader's own. A read may
+// fail at any byte, which ends the file there, as the program's reports do.
 //
 // Input: one byte of flags (bit 0: count code points rather than clusters; bit 1: UTF-16 comes
 // out as UTF-8 text, as on a console), one byte choosing the buffer size, two bytes of position,
@@ -29,7 +30,7 @@
 #include <vector>
 
 #include "base/wide_text.h"
-#include "cli/input/file_pipeline.h"
+#include "core/file_pipeline.h"
 #include "core/line_insertion.h"
 #include "core/utf16_stream.h"
 #include "tests/chunked_source.h"
@@ -56,25 +57,31 @@ struct File {
     std::size_t failAt = kWhole;
 };
 
-// A failed read ends the file, as the program's reporting wrapper makes it.
-class EndsOnFailure : public core::ByteSource {
-public:
-    explicit EndsOnFailure(core::ByteSource& source) : source_(source) {}
-
-    std::size_t Read(std::span<char> buffer) override
-    {
+// Pushes one file into the pipeline, each read into the pipeline's space or fed from a buffer
+// of its own, as `random` chooses; a failed read ends the file.
+template <class Source, class Random>
+void PushFile(core::FilePipeline& pipeline, Source& source, Random& random)
+{
+    pipeline.BeginInput();
+    std::vector<char> own(1 + random() % 300);
+    for (;;) {
+        const bool intoSpace = random() % 2 == 0;
+        std::size_t read = 0;
         try {
-            return failed_ ? 0 : source_.Read(buffer);
+            read = source.Read(intoSpace ? pipeline.InputSpace() : std::span<char>(own));
         } catch (const tests::ReadFailed&) {
-            failed_ = true;
-            return 0;
         }
+        if (read == 0) {
+            break;
+        }
+        // The insertion is UTF-8, so every file goes through.
+        Check((intoSpace ? pipeline.CommitInput(read)
+                         : pipeline.Feed(std::string_view(own.data(), read))) ==
+                  core::FilePipeline::Outcome::Done,
+              "an input with a UTF-8 insertion is transformed");
     }
-
-private:
-    core::ByteSource& source_;
-    bool failed_ = false;
-};
+    pipeline.EndInput();
+}
 
 [[nodiscard]] std::optional<ByteOrder> MarkOf(std::string_view bytes)
 {
@@ -203,16 +210,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string out;
     core::AppendingSink sink(out);
-    cli::FilePipeline pipeline(
-        sink, {position, insertion, rule, cli::FilePipeline::Encoding::Utf8, asText, bufferSize});
+    core::FilePipeline pipeline(
+        sink, {position, insertion, rule, core::FilePipeline::Encoding::Utf8, asText, bufferSize});
     for (const File& file : files) {
         tests::ChunkedSource chunked(file.bytes, file.failAt, [&random](std::size_t most) {
             return random() % 4 == 0 ? most : 1 + random() % most;
         });
-        EndsOnFailure source(chunked);
-        // The insertion is UTF-8, so every file goes through.
-        Check(pipeline.Transform(source) == cli::FilePipeline::Outcome::Done,
-              "an input with a UTF-8 insertion is transformed");
+        PushFile(pipeline, chunked, random);
     }
     pipeline.Finish();
     Check(out == Reference(files, {position, insertion, rule, asText}),
