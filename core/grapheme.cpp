@@ -119,20 +119,18 @@ inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
     return !joins;
 }
 
-std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
-                                 base::utf8::Surrogates surrogates, bool afterLetter) noexcept
+WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t limit,
+                         std::size_t& count, base::utf8::Surrogates surrogates) noexcept
 {
-    // After a letter, or a mark after a letter, the state is as after a letter and stays so
-    // while only letters and marks follow (kQuickKinds). The Scanner takes only the steps for
-    // anything else, and its state meanwhile stays one of those that are as after a letter.
-    Scanner scanner;
-    bool plain = afterLetter;
-    if (afterLetter) {
-        scanner.last_ = Break::Other;
-    }
+    // As in Walk: after a letter the Scanner takes only the steps for what is neither a letter
+    // nor a mark, and its state meanwhile stays one of those that are as after a letter.
+    const bool lineEnds = limit == s.size();
+    bool plain = scanner_.IsPlain();
     const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    // As in AdvanceClustersFrom, fewer bytes left than clusters to pass and find mean the end.
-    while (offset < s.size() && count < s.size() - offset) {
+    while (offset < limit) {
+        if (lineEnds && count >= s.size() - offset) {
+            return {s.size(), false};
+        }
         const unsigned char lead = byte(offset);
         std::size_t length = 1;
         std::uint8_t value = 0;
@@ -152,20 +150,20 @@ std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::si
         bool starts = false;
         if (plain && ((kPlainValues >> value) & 1U) != 0) {
             starts = value == 0;  // Other
+            scanner_.last_ = static_cast<Break>(value);
         } else {
-            starts = scanner.StartsClusterWithValue(value);
-            plain = ((kPlainValues >> static_cast<unsigned>(scanner.last_)) & 1U) != 0 &&
-                    scanner.emoji_ == Scanner::Emoji::None;
+            starts = scanner_.StartsClusterWithValue(value);
+            plain = scanner_.IsPlain();
         }
         if (starts) {
             if (count == 0) {
-                return offset;
+                return {offset, true};
             }
             --count;
         }
         offset += length;
     }
-    return s.size();
+    return {offset, false};
 }
 
 }  // namespace core::grapheme

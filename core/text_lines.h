@@ -22,6 +22,9 @@ public:
 
     [[nodiscard]] std::size_t Count() const noexcept;
 
+    // The text the lines are read from.
+    [[nodiscard]] std::string_view Text() const noexcept { return text_; }
+
     // Line i without its break; an empty view when i >= Count().
     [[nodiscard]] std::string_view Line(std::size_t i) const noexcept
     {
