@@ -33,26 +33,27 @@ public:
 
 // Inline because it runs once per line: positions mostly fall within a run of ASCII at the start
 // of a line, which takes a word compare rather than a call and a loop per character.
-inline WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t limit,
+MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t limit,
                              std::size_t& count, base::utf8::Surrogates surrogates) noexcept
 {
     // Every character takes at least one byte, so asking for as many characters as are bytes
     // left in the line reaches its end: a position past the end of a long line costs nothing.
     const bool lineEnds = limit == s.size();
-    while (offset < limit) {
-        if (lineEnds && count >= s.size() - offset) {
-            return {s.size(), false};
-        }
-        if (count == 0) {
-            return {offset, true};
-        }
+    if (lineEnds && count >= s.size() - offset) {
+        return {s.size(), false};
+    }
+    // The usual position: within a run of ASCII in front.
+    if (count < limit - offset && IsPrintableAscii<false>(s.data() + offset, count)) {
+        offset += count;
+        count = 0;
+        return {offset, true};
+    }
+    while (count != 0 && (lineEnds ? count < s.size() - offset : offset < limit)) {
         const auto lead = static_cast<unsigned char>(s[offset]);
         std::size_t length = 1;
-        if (IsPrintableAscii(lead)) {
-            length = PrintableAsciiRun(s.data() + offset, std::min(limit - offset, count));
-            count -= length - 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF && offset + 1 < s.size() &&
-                   (static_cast<unsigned char>(s[offset + 1]) & 0xC0) == 0x80) {
+        // In a line that ends at s.size(), count < the bytes left puts a second byte there.
+        if (lead >= 0xC2 && lead <= 0xDF && (lineEnds || offset + 1 < s.size()) &&
+            (static_cast<unsigned char>(s[offset + 1]) & 0xC0) == 0x80) {
             length = 2;
         } else if (lead >= 0x80) {
             length = base::utf8::CharLength(s.substr(offset), surrogates);
@@ -60,7 +61,10 @@ inline WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t
         offset += length;
         --count;
     }
-    return {offset, false};
+    if (lineEnds) {
+        return count == 0 ? WalkStop{offset, true} : WalkStop{s.size(), false};
+    }
+    return {offset, count == 0 && offset < limit};
 }
 
 }  // namespace core::code_points

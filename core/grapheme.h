@@ -91,7 +91,8 @@ public:
     // last walk of this line stopped (0 for a new walker). Every code point that begins before
     // `limit` must be whole in `s`: `s` holds the line up to its end, or at least 3 bytes past
     // `limit`. `limit` == s.size() says that the line ends there, so that a count of the bytes
-    // left or more ends the walk at once. Decoding follows base/utf8.h (`surrogates` as there):
+    // left or more ends the walk at once. Once it has found, the walker is done with the line.
+    // Decoding follows base/utf8.h (`surrogates` as there):
     // a byte that begins no well-formed sequence is a cluster of its own.
     [[nodiscard]] WalkStop Walk(std::string_view s, std::size_t offset, std::size_t limit,
                                 std::size_t& count, base::utf8::Surrogates surrogates) noexcept;
@@ -127,7 +128,7 @@ inline constexpr std::uint8_t kQuickLetter = 2;
 
 }  // namespace detail
 
-inline WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t limit,
+MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t limit,
                              std::size_t& count, base::utf8::Surrogates surrogates) noexcept
 {
     // Every cluster takes at least one byte: with `count` clusters to pass and one more to find,
@@ -141,6 +142,15 @@ inline WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t
     // while only letters and marks follow: the loop below needs no Scanner for them. At the
     // start of a line anything starts a cluster, and a letter or mark leaves that state too.
     bool plain = scanner_.IsPlain();
+    // The usual position: within a run of printable ASCII in front, where each byte and the one
+    // after the run start a cluster.
+    if ((plain || scanner_.BreaksBeforeAll()) && count < limit - offset &&
+        static_cast<unsigned char>(s[offset]) < 0x80 &&
+        IsPrintableAscii(s.data() + offset, count + 1)) {
+        offset += count;
+        count = 0;
+        return {offset, true};
+    }
     if (!plain && scanner_.BreaksBeforeAll() && offset < limit) {
         const std::uint8_t kind = detail::kQuickKinds[byte(offset)];
         const std::size_t length = byte(offset) < 0x80 ? 1 : 2;
@@ -168,8 +178,8 @@ inline WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t
             if (count == 0) {
                 return {offset, true};
             }
-            const std::size_t run = PrintableAsciiRun(s.data() + offset,
-                                                      std::min(limit - offset, count));
+            const std::size_t run =
+                PrintableAsciiRun(s.data() + offset, std::min(limit - offset, count));
             offset += run;
             count -= run;
             continue;
