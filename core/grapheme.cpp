@@ -119,17 +119,25 @@ inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
     return !joins;
 }
 
+// As in Walker::Walk: after a letter the Scanner takes only the steps for what is neither a
+// letter nor a mark, and its state meanwhile stays one of those that are as after a letter.
 WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t limit,
-                         std::size_t& count, base::utf8::Surrogates surrogates) noexcept
+                         std::size_t& countLeft, base::utf8::Surrogates surrogates) noexcept
 {
-    // As in Walk: after a letter the Scanner takes only the steps for what is neither a letter
-    // nor a mark, and its state meanwhile stays one of those that are as after a letter.
+    // The state in locals, where the compiler keeps it in registers, and back at the end.
+    Scanner scanner = scanner_;
+    std::size_t count = countLeft;
+    const auto done = [&](WalkStop stop) {
+        scanner_ = scanner;
+        countLeft = count;
+        return stop;
+    };
     const bool lineEnds = limit == s.size();
-    bool plain = scanner_.IsPlain();
+    bool plain = scanner.IsPlain();
     const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     while (offset < limit) {
         if (lineEnds && count >= s.size() - offset) {
-            return {s.size(), false};
+            return done({s.size(), false});
         }
         const unsigned char lead = byte(offset);
         std::size_t length = 1;
@@ -143,6 +151,19 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
             if (value == kMixedValues) {
                 value = ValueOf(base::utf8::DecodeChar(s.substr(offset, 2)));
             }
+        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && s.size() - offset > 2 &&
+                   (byte(offset + 1) & 0xC0) == 0x80 && (byte(offset + 2) & 0xC0) == 0x80) {
+            // The marks and joiners of emoji sequences and most of the BMP: three bytes whose
+            // lead byte allows any continuation bytes.
+            length = 3;
+            value = ValueOf(char32_t{lead & 0x0FU} << 12 | char32_t{byte(offset + 1) & 0x3FU} << 6 |
+                            char32_t{byte(offset + 2) & 0x3FU});
+        } else if (lead == 0xF0 && s.size() - offset > 3 && byte(offset + 1) == 0x9F &&
+                   (byte(offset + 2) & 0xC0) == 0x80 && (byte(offset + 3) & 0xC0) == 0x80) {
+            // The emoji, flags and skin tones of U+1F000 to U+1FFFF.
+            length = 4;
+            value = ValueOf(char32_t{0x1F000} | char32_t{byte(offset + 2) & 0x3FU} << 6 |
+                            char32_t{byte(offset + 3) & 0x3FU});
         } else {
             length = base::utf8::CharLength(s.substr(offset), surrogates);
             value = ValueOf(base::utf8::DecodeChar(s.substr(offset, length)));
@@ -150,20 +171,20 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
         bool starts = false;
         if (plain && ((kPlainValues >> value) & 1U) != 0) {
             starts = value == 0;  // Other
-            scanner_.last_ = static_cast<Break>(value);
+            scanner.last_ = static_cast<Break>(value);
         } else {
-            starts = scanner_.StartsClusterWithValue(value);
-            plain = scanner_.IsPlain();
+            starts = scanner.StartsClusterWithValue(value);
+            plain = scanner.IsPlain();
         }
         if (starts) {
             if (count == 0) {
-                return {offset, true};
+                return done({offset, true});
             }
             --count;
         }
         offset += length;
     }
-    return {offset, false};
+    return done({offset, false});
 }
 
 }  // namespace core::grapheme
