@@ -1,5 +1,6 @@
 #include "core/grapheme.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -140,6 +141,15 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
             return done({s.size(), false});
         }
         const unsigned char lead = byte(offset);
+        if (plain && IsPrintableAscii(lead) && count >= kLongRun) {
+            // After a letter each of a run of printable ASCII starts a cluster.
+            const std::size_t run =
+                PrintableAsciiRun(s.data() + offset, std::min(limit - offset, count));
+            offset += run;
+            count -= run;
+            scanner.last_ = Break::Other;
+            continue;
+        }
         std::size_t length = 1;
         std::uint8_t value = 0;
         if (lead < 0x80) {

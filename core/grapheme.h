@@ -102,6 +102,9 @@ private:
     [[nodiscard]] WalkStop WalkAny(std::string_view s, std::size_t offset, std::size_t limit,
                                    std::size_t& count, base::utf8::Surrogates surrogates) noexcept;
 
+    // Characters left to pass from which WalkAny takes a run of printable ASCII.
+    static constexpr std::size_t kLongRun = 16;
+
     Scanner scanner_;
 };
 
@@ -174,14 +177,16 @@ MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t off
             if (kind == 0) {
                 break;
             }
-            // Printable ASCII after a letter: each byte starts a cluster.
+            // Printable ASCII after a letter starts a cluster. A long run of it, as a long line
+            // may hold in front of its insertion point, goes a word at a time in WalkAny.
             if (count == 0) {
                 return {offset, true};
             }
-            const std::size_t run =
-                PrintableAsciiRun(s.data() + offset, std::min(limit - offset, count));
-            offset += run;
-            count -= run;
+            if (count >= kLongRun) {
+                break;
+            }
+            --count;
+            ++offset;
             continue;
         }
         if (kind == 0 || offset + 1 == s.size() || (byte(offset + 1) & 0xC0) != 0x80) {
