@@ -33,8 +33,9 @@ public:
 
 // Inline because it runs once per line: positions mostly fall within a run of ASCII at the start
 // of a line, which takes a word compare rather than a call and a loop per character.
-MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t limit,
-                             std::size_t& count, base::utf8::Surrogates surrogates) noexcept
+MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t offset,
+                                             std::size_t limit, std::size_t& count,
+                                             base::utf8::Surrogates surrogates) noexcept
 {
     // Every character takes at least one byte, so asking for as many characters as are bytes
     // left in the line reaches its end: a position past the end of a long line costs nothing.

@@ -131,8 +131,9 @@ inline constexpr std::uint8_t kQuickLetter = 2;
 
 }  // namespace detail
 
-MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t offset, std::size_t limit,
-                             std::size_t& count, base::utf8::Surrogates surrogates) noexcept
+MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t offset,
+                                             std::size_t limit, std::size_t& count,
+                                             base::utf8::Surrogates surrogates) noexcept
 {
     // Every cluster takes at least one byte: with `count` clusters to pass and one more to find,
     // fewer bytes than that left in the line mean its end.

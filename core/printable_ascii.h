@@ -83,11 +83,13 @@ template <bool kPrintableOnly = true>
         const char* const q = p + at;
         const std::size_t rest = size - at;
         if (rest >= 4) {
-            return ((detail::LoadWord(q, 4) | detail::LoadWord(q + rest - 4, 4)) & 0x80808080U) == 0;
+            return ((detail::LoadWord(q, 4) | detail::LoadWord(q + rest - 4, 4)) & 0x80808080U) ==
+                   0;
         }
-        return rest == 0 || ((static_cast<unsigned char>(q[0]) | static_cast<unsigned char>(q[rest / 2]) |
-                              static_cast<unsigned char>(q[rest - 1])) &
-                             0x80U) == 0;
+        return rest == 0 ||
+               ((static_cast<unsigned char>(q[0]) | static_cast<unsigned char>(q[rest / 2]) |
+                 static_cast<unsigned char>(q[rest - 1])) &
+                0x80U) == 0;
     }
 }
 

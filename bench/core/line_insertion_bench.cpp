@@ -136,8 +136,7 @@ int main(int argc, char** argv)
         {"InsertIntoLines, one-view sink appends", Insert<Output::kOneView>},
         {"InsertIntoLines, parts sink appends", Insert<Output::kParts>},
         {"CrLfTextSink, clusters", Insert<Output::kFused>},
-        {"CrLfTextSink, code points",
-         Insert<Output::kFused, core::CharacterRule::CodePoints>},
+        {"CrLfTextSink, code points", Insert<Output::kFused, core::CharacterRule::CodePoints>},
         {"CrLfTextSink, bytes", Insert<Output::kFused, core::CharacterRule::Bytes>},
         {"LineInserter, text file in pieces, clusters", Insert<Output::kStream>}};
     for (const Dataset& data : datasets) {
