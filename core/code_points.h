@@ -37,10 +37,9 @@ MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t off
                                              std::size_t limit, std::size_t& count,
                                              base::utf8::Surrogates surrogates) noexcept
 {
-    // Every character takes at least one byte, so asking for as many characters as are bytes
-    // left in the line reaches its end: a position past the end of a long line costs nothing.
     const bool lineEnds = limit == s.size();
-    if (lineEnds && count >= s.size() - offset) {
+    // A position past the end of a long line costs nothing.
+    if (RunsPastLineEnd(s, offset, limit, count)) {
         return {s.size(), false};
     }
     // The usual position: within a run of ASCII in front.

@@ -135,12 +135,10 @@ MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t off
                                              std::size_t limit, std::size_t& count,
                                              base::utf8::Surrogates surrogates) noexcept
 {
-    // Every cluster takes at least one byte: with `count` clusters to pass and one more to find,
-    // fewer bytes than that left in the line mean its end.
-    const bool lineEnds = limit == s.size();
-    if (lineEnds && count >= s.size() - offset) {
+    if (RunsPastLineEnd(s, offset, limit, count)) {
         return {s.size(), false};
     }
+    const bool lineEnds = limit == s.size();
     const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     // After a letter, or a mark after a letter, the state is as after a letter, and it stays so
     // while only letters and marks follow: the loop below needs no Scanner for them. At the

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 // For the walks that run once per line: their fast paths are worth a call only when inlined into
 // the loop over lines, and their size puts compilers off doing it by themselves.
@@ -117,5 +118,14 @@ struct WalkStop {
     std::size_t offset;
     bool found;
 };
+
+// Whether a walk with `count` characters to pass and one more to find, from `offset`, runs past
+// the end of the line: when the line ends at s.size() (limit == s.size()), fewer bytes left than
+// that, for every character takes at least one.
+[[nodiscard]] constexpr bool RunsPastLineEnd(std::string_view s, std::size_t offset,
+                                             std::size_t limit, std::size_t count) noexcept
+{
+    return limit == s.size() && count >= s.size() - offset;
+}
 
 }  // namespace core
