@@ -366,16 +366,16 @@ void LineInserter::FinishCountedLine(std::string_view content, std::string_view 
 
 void LineInserter::TransformLastLine(std::string_view rest)
 {
-    if (state_ == State::Counting) {
-        FinishCountedLine(rest, {});
-    } else if (state_ == State::LineStart) {
+    if (state_ == State::LineStart) {
         if (rest.empty()) {
             return;
         }
-        const std::size_t at = AdvanceCharacters(rest, keep_, rule_, surrogates_);
-        Write(rest.substr(0, at));
-        Write(insertion_);
-        Write(rest.substr(at));
+        // By the walk of a long line, which the last line of an input seldom needs to be quick.
+        counter_.Reset(keep_);
+        state_ = State::Counting;
+    }
+    if (state_ == State::Counting) {
+        FinishCountedLine(rest, {});
     }
     // In CopyingRest all of the line is written.
     state_ = State::LineStart;

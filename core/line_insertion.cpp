@@ -85,6 +85,12 @@ std::int32_t TextToInteger(std::string_view text)
     return static_cast<std::int32_t>(negative ? 0U - value : value);
 }
 
+std::size_t InsertionOffset(std::string_view line, std::int32_t position,
+                            CharacterRule rule) noexcept
+{
+    return AdvanceCharacters(line, CharsBeforeInsertion(position), rule);
+}
+
 void InsertText(std::string_view insertion, std::string& line, std::int32_t position,
                 CharacterRule rule)
 {

@@ -63,12 +63,8 @@ enum class CharacterRule {
 
 // Byte offset in `line` at which text inserted at `position` begins: after position - 1
 // characters, clamped to the start and to the end of the line.
-[[nodiscard]] inline std::size_t InsertionOffset(
-    std::string_view line, std::int32_t position,
-    CharacterRule rule = CharacterRule::Clusters) noexcept
-{
-    return AdvanceCharacters(line, CharsBeforeInsertion(position), rule);
-}
+[[nodiscard]] std::size_t InsertionOffset(std::string_view line, std::int32_t position,
+                                          CharacterRule rule = CharacterRule::Clusters) noexcept;
 
 // Puts `insertion` into `line` so that it begins at character `position` (counting from 1).
 void InsertText(std::string_view insertion, std::string& line, std::int32_t position,
