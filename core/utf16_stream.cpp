@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/utf16.h"
 #include "base/utf8.h"
+#include "base/utf16.h"
 
 namespace core {
 
