@@ -128,17 +128,14 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
     // The state in locals, where the compiler keeps it in registers, and back at the end.
     Scanner scanner = scanner_;
     std::size_t count = countLeft;
-    const auto done = [&](WalkStop stop) {
-        scanner_ = scanner;
-        countLeft = count;
-        return stop;
-    };
+    WalkStop stop{0, false};
     const bool lineEnds = limit == s.size();
     bool plain = scanner.IsPlain();
     const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     while (offset < limit) {
         if (lineEnds && count >= s.size() - offset) {
-            return done({s.size(), false});
+            stop = {s.size(), false};
+            break;
         }
         const unsigned char lead = byte(offset);
         if (plain && IsPrintableAscii(lead) && count >= kLongRun) {
@@ -188,13 +185,19 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
         }
         if (starts) {
             if (count == 0) {
-                return done({offset, true});
+                stop = {offset, true};
+                break;
             }
             --count;
         }
         offset += length;
     }
-    return done({offset, false});
+    if (offset >= limit) {
+        stop = {offset, false};
+    }
+    scanner_ = scanner;
+    countLeft = count;
+    return stop;
 }
 
 }  // namespace core::grapheme

@@ -364,7 +364,8 @@ void LineInserter::FinishCountedLine(std::string_view content, std::string_view 
     state_ = State::LineStart;
 }
 
-void LineInserter::TransformLastLine(std::string_view rest)
+// Out of line: three callers, none of them on the path of every line.
+[[gnu::noinline]] void LineInserter::TransformLastLine(std::string_view rest)
 {
     if (state_ == State::LineStart) {
         if (rest.empty()) {

@@ -85,8 +85,9 @@ std::int32_t TextToInteger(std::string_view text)
     return static_cast<std::int32_t>(negative ? 0U - value : value);
 }
 
-std::size_t InsertionOffset(std::string_view line, std::int32_t position,
-                            CharacterRule rule) noexcept
+// Not inlined into InsertText and InsertIntoLine: one copy of the walkers serves all three.
+[[gnu::noinline]] std::size_t InsertionOffset(std::string_view line, std::int32_t position,
+                                              CharacterRule rule) noexcept
 {
     return AdvanceCharacters(line, CharsBeforeInsertion(position), rule);
 }
