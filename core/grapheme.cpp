@@ -1,5 +1,6 @@
 #include "core/grapheme.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -119,21 +120,33 @@ inline bool Scanner::StartsClusterWithValue(std::uint8_t value) noexcept
     return !joins;
 }
 
-std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
-                                 base::utf8::Surrogates surrogates, bool afterLetter) noexcept
+// As in Walker::Walk: after a letter the Scanner takes only the steps for what is neither a
+// letter nor a mark, and its state meanwhile stays one of those that are as after a letter.
+WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t limit,
+                         std::size_t& countLeft, base::utf8::Surrogates surrogates) noexcept
 {
-    // After a letter, or a mark after a letter, the state is as after a letter and stays so
-    // while only letters and marks follow (kQuickKinds). The Scanner takes only the steps for
-    // anything else, and its state meanwhile stays one of those that are as after a letter.
-    Scanner scanner;
-    bool plain = afterLetter;
-    if (afterLetter) {
-        scanner.last_ = Break::Other;
-    }
+    // The state in locals, where the compiler keeps it in registers, and back at the end.
+    Scanner scanner = scanner_;
+    std::size_t count = countLeft;
+    WalkStop stop{0, false};
+    const bool lineEnds = limit == s.size();
+    bool plain = scanner.IsPlain();
     const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    // As in AdvanceClustersFrom, fewer bytes left than clusters to pass and find mean the end.
-    while (offset < s.size() && count < s.size() - offset) {
+    while (offset < limit) {
+        if (lineEnds && count >= s.size() - offset) {
+            stop = {s.size(), false};
+            break;
+        }
         const unsigned char lead = byte(offset);
+        if (plain && IsPrintableAscii(lead) && count >= kLongRun) {
+            // After a letter each of a run of printable ASCII starts a cluster.
+            const std::size_t run =
+                PrintableAsciiRun(s.data() + offset, std::min(limit - offset, count));
+            offset += run;
+            count -= run;
+            scanner.last_ = Break::Other;
+            continue;
+        }
         std::size_t length = 1;
         std::uint8_t value = 0;
         if (lead < 0x80) {
@@ -145,6 +158,19 @@ std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::si
             if (value == kMixedValues) {
                 value = ValueOf(base::utf8::DecodeChar(s.substr(offset, 2)));
             }
+        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && s.size() - offset > 2 &&
+                   (byte(offset + 1) & 0xC0) == 0x80 && (byte(offset + 2) & 0xC0) == 0x80) {
+            // The marks and joiners of emoji sequences and most of the BMP: three bytes whose
+            // lead byte allows any continuation bytes.
+            length = 3;
+            value = ValueOf(char32_t{lead & 0x0FU} << 12 | char32_t{byte(offset + 1) & 0x3FU} << 6 |
+                            char32_t{byte(offset + 2) & 0x3FU});
+        } else if (lead == 0xF0 && s.size() - offset > 3 && byte(offset + 1) == 0x9F &&
+                   (byte(offset + 2) & 0xC0) == 0x80 && (byte(offset + 3) & 0xC0) == 0x80) {
+            // The emoji, flags and skin tones of U+1F000 to U+1FFFF.
+            length = 4;
+            value = ValueOf(char32_t{0x1F000} | char32_t{byte(offset + 2) & 0x3FU} << 6 |
+                            char32_t{byte(offset + 3) & 0x3FU});
         } else {
             length = base::utf8::CharLength(s.substr(offset), surrogates);
             value = ValueOf(base::utf8::DecodeChar(s.substr(offset, length)));
@@ -152,20 +178,26 @@ std::size_t detail::WalkClusters(std::string_view s, std::size_t offset, std::si
         bool starts = false;
         if (plain && ((kPlainValues >> value) & 1U) != 0) {
             starts = value == 0;  // Other
+            scanner.last_ = static_cast<Break>(value);
         } else {
             starts = scanner.StartsClusterWithValue(value);
-            plain = ((kPlainValues >> static_cast<unsigned>(scanner.last_)) & 1U) != 0 &&
-                    scanner.emoji_ == Scanner::Emoji::None;
+            plain = scanner.IsPlain();
         }
         if (starts) {
             if (count == 0) {
-                return offset;
+                stop = {offset, true};
+                break;
             }
             --count;
         }
         offset += length;
     }
-    return s.size();
+    if (offset >= limit) {
+        stop = {offset, false};
+    }
+    scanner_ = scanner;
+    countLeft = count;
+    return stop;
 }
 
 }  // namespace core::grapheme

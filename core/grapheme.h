@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "core/printable_ascii.h"
 
 // Extended grapheme clusters (Unicode Standard Annex #29, Unicode 15.0): what a reader sees as
 // one character, such as a letter with its combining marks, a flag, or an emoji sequence.
@@ -38,10 +40,7 @@ struct Properties {
 // UTF-8 sequence, is Control, so it is a cluster of its own and breaks on both sides).
 [[nodiscard]] Properties PropertiesOf(char32_t c) noexcept;
 
-namespace detail {
-std::size_t WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
-                         base::utf8::Surrogates surrogates, bool afterLetter) noexcept;
-}  // namespace detail
+class Walker;
 
 // Incremental segmentation: feed the code points of one line in order. The state is a few bytes
 // and is copyable, so it can be carried from one buffer of a stream into the next.
@@ -53,11 +52,23 @@ public:
     void Reset() noexcept { *this = Scanner(); }
 
 private:
-    friend std::size_t detail::WalkClusters(std::string_view s, std::size_t offset,
-                                            std::size_t count, base::utf8::Surrogates surrogates,
-                                            bool afterLetter) noexcept;
+    friend class Walker;
     // StartsCluster for a code point given by its value in the generated table.
     bool StartsClusterWithValue(std::uint8_t value) noexcept;
+
+    // Whether the rules stand as after a letter: after a letter, or marks that follow one (the
+    // rows of the table are the same, and GB11 and GB12/13 do not apply).
+    [[nodiscard]] bool IsPlain() const noexcept
+    {
+        return (last_ == Break::Other || last_ == Break::Extend || last_ == Break::ZWJ ||
+                last_ == Break::SpacingMark) &&
+               emoji_ == Emoji::None;
+    }
+    // Whether a cluster starts before whatever comes next, as at the start of a line.
+    [[nodiscard]] bool BreaksBeforeAll() const noexcept
+    {
+        return last_ == Break::Control || last_ == Break::LF;
+    }
 
     // What the rules need of the text before the next code point: the last code point's
     // property, whether it ends an emoji sequence that a ZWJ may continue (GB11), and whether it
@@ -68,29 +79,45 @@ private:
     bool oddRegionalIndicators_ = false;
 };
 
+// The one walk over the clusters of a line, for a line held whole and for one handed over in
+// pieces alike: it carries what it knows of the line from one piece into the next.
+//
+// Most text is letters and marks, which take a table look-up each, and runs of printable ASCII,
+// which take a word compare per eight; the rest goes through the Scanner in grapheme.cpp.
+class Walker {
+public:
+    // Passes the cluster starts among the code points of `s` that begin in [offset, limit),
+    // counting `count` down, and stops at the start that finds it at 0. `offset` is where the
+    // last walk of this line stopped (0 for a new walker). Every code point that begins before
+    // `limit` must be whole in `s`: `s` holds the line up to its end, or at least 3 bytes past
+    // `limit`. `limit` == s.size() says that the line ends there, so that a count of the bytes
+    // left or more ends the walk at once. Once it has found, the walker is done with the line.
+    // Decoding follows base/utf8.h (`surrogates` as there):
+    // a byte that begins no well-formed sequence is a cluster of its own.
+    [[nodiscard]] WalkStop Walk(std::string_view s, std::size_t offset, std::size_t limit,
+                                std::size_t& count, base::utf8::Surrogates surrogates) noexcept;
+
+private:
+    // Walk for any code point, with the state in scanner_.
+    [[nodiscard]] WalkStop WalkAny(std::string_view s, std::size_t offset, std::size_t limit,
+                                   std::size_t& count, base::utf8::Surrogates surrogates) noexcept;
+
+    // Characters left to pass from which WalkAny takes a run of printable ASCII.
+    static constexpr std::size_t kLongRun = 16;
+
+    Scanner scanner_;
+};
+
 // Byte offset just after the first `count` extended grapheme clusters of the line `s`, or
-// s.size() when s holds fewer (and for count >= s.size(), at once). Decoding follows base/utf8.h
-// (`surrogates` as there): a byte that begins no well-formed sequence is a cluster of its own.
+// s.size() when s holds fewer (and for count >= s.size(), at once). `surrogates` as in Walker.
 [[nodiscard]] inline std::size_t AdvanceClusters(
     std::string_view s, std::size_t count,
-    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject) noexcept;
+    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject) noexcept
+{
+    return Walker().Walk(s, 0, s.size(), count, surrogates).offset;
+}
 
-// AdvanceClusters for the clusters from s[offset] on, with a cluster starting at s[offset]: the
-// offset just after the first `count` of them, or s.size().
-[[nodiscard]] inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset,
-                                                     std::size_t count,
-                                                     base::utf8::Surrogates surrogates) noexcept;
-
-// The walk behind AdvanceClusters. Only the clusters in front of the offset are walked, and most
-// text is letters and marks, which take a table look-up each; the rest is in grapheme.cpp.
 namespace detail {
-
-// Passes `count` cluster starts from s[offset] on and gives the offset of the next one, or
-// s.size(), for code points of every kind. With afterLetter false a cluster starts at s[offset];
-// with true the code points before s[offset] leave the rules as a letter does (see kQuickKinds).
-[[nodiscard]] std::size_t WalkClusters(std::string_view s, std::size_t offset, std::size_t count,
-                                       base::utf8::Surrogates surrogates,
-                                       bool afterLetter) noexcept;
 
 // For each byte, whether the code point it begins is taken without decoding it or stepping a
 // Scanner: 0 when it is not, else kQuickMark or kQuickLetter. It is for printable ASCII, and for
@@ -102,124 +129,85 @@ extern const std::array<std::uint8_t, 256> kQuickKinds;
 inline constexpr std::uint8_t kQuickMark = 1;
 inline constexpr std::uint8_t kQuickLetter = 2;
 
-// The length of the code point at s[at] when kQuickKinds takes it, with its second byte checked,
-// else 0; `letter` tells whether it is a letter rather than a mark. The length comes from a
-// comparison of the lead byte rather than from the table, which keeps the table's load out of
-// the chain from one code point's offset to the next.
-[[nodiscard]] inline std::size_t QuickLength(std::string_view s, std::size_t at,
-                                             bool& letter) noexcept
-{
-    const auto lead = static_cast<unsigned char>(s[at]);
-    const std::uint8_t kind = kQuickKinds[lead];
-    letter = kind == kQuickLetter;
-    if (kind == 0) {
-        return 0;
-    }
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (at + 1 == s.size() || (static_cast<unsigned char>(s[at + 1]) & 0xC0) != 0x80) {
-        return 0;
-    }
-    return 2;
-}
-
-// Whether the `size` bytes at p, size <= 8, are all ASCII other than CR. Each such byte is a
-// cluster of its own when the next one is ASCII too: only CR LF joins two ASCII characters.
-[[nodiscard]] inline bool IsAsciiWithoutCr(const char* p, std::size_t size) noexcept
-{
-    // A byte is flagged when its top bit is set or when it equals CR: x ^ CR is then 0, and
-    // (0 - 1) & ~0 sets the top bit. A borrow only runs upwards from a byte already flagged, so
-    // whether any byte is flagged is exact.
-    const auto flagged = [](std::uint64_t word) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101U;
-        const std::uint64_t x = word ^ (kOnes * '\r');
-        return ((word | ((x - kOnes) & ~x)) & (kOnes * 0x80)) != 0;
-    };
-    if (size >= 4) {
-        // Two words that overlap when size < 8.
-        std::uint32_t front = 0;
-        std::uint32_t back = 0;
-        std::memcpy(&front, p, sizeof front);
-        std::memcpy(&back, p + size - 4, sizeof back);
-        return !flagged(std::uint64_t{front} << 32 | back);
-    }
-    if (size == 0) {
-        return true;
-    }
-    // The first, middle and last byte are every byte of 1 to 3; the word's other bytes are 0,
-    // which is neither flagged nor CR.
-    const auto byte = [p](std::size_t i) {
-        return std::uint64_t{static_cast<unsigned char>(p[i])};
-    };
-    return !flagged(byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
-}
-
 }  // namespace detail
 
-inline std::size_t AdvanceClusters(std::string_view s, std::size_t count,
-                                   base::utf8::Surrogates surrogates) noexcept
+MORVELIN_ALWAYS_INLINE WalkStop Walker::Walk(std::string_view s, std::size_t offset,
+                                             std::size_t limit, std::size_t& count,
+                                             base::utf8::Surrogates surrogates) noexcept
 {
-    // Every cluster takes at least one byte, so asking for as many clusters as there are bytes
-    // reaches the end.
-    if (count >= s.size()) {
-        return s.size();
+    if (RunsPastLineEnd(s, offset, limit, count)) {
+        return {s.size(), false};
     }
-    if (count == 0) {
-        return 0;
+    const bool lineEnds = limit == s.size();
+    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // After a letter, or a mark after a letter, the state is as after a letter, and it stays so
+    // while only letters and marks follow: the loop below needs no Scanner for them. At the
+    // start of a line anything starts a cluster, and a letter or mark leaves that state too.
+    bool plain = scanner_.IsPlain();
+    // The usual position: within a run of printable ASCII in front, where each byte and the one
+    // after the run start a cluster.
+    if ((plain || scanner_.BreaksBeforeAll()) && count < limit - offset &&
+        static_cast<unsigned char>(s[offset]) < 0x80 &&
+        IsPrintableAscii(s.data() + offset, count + 1)) {
+        offset += count;
+        count = 0;
+        return {offset, true};
     }
-    // From here the first `count` bytes and the one after them are all in s. In a run of ASCII
-    // without CR each byte is one cluster, and the byte after the run ends the last of them
-    // unless it begins a mark that joins it. Text that opens with another script, such as
-    // Russian, has no such run.
-    std::size_t from = 0;
-    if (static_cast<unsigned char>(s[0]) < 0x80) {
-        std::size_t ascii = 0;
-        while (count - ascii > 8 && detail::IsAsciiWithoutCr(s.data() + ascii, 8)) {
-            ascii += 8;
-        }
-        if (count - ascii <= 8 && detail::IsAsciiWithoutCr(s.data() + ascii, count - ascii)) {
-            if (static_cast<unsigned char>(s[count]) < 0x80) {
-                return count;
-            }
-            // Such as "e" and U+0301: whether the mark belongs to the last character of the run.
-            ascii = count;
-        }
-        // The last byte of the run starts a cluster: the byte before it is ASCII other than CR.
-        from = ascii == 0 ? 0 : ascii - 1;
-    }
-    return AdvanceClustersFrom(s, from, count - from, surrogates);
-}
-
-inline std::size_t AdvanceClustersFrom(std::string_view s, std::size_t offset, std::size_t count,
-                                       base::utf8::Surrogates surrogates) noexcept
-{
-    // Letters and marks inline, anything else by WalkClusters.
-    bool letter = false;
-    std::size_t length = offset < s.size() ? detail::QuickLength(s, offset, letter) : 0;
-    if (length == 0) {
-        return detail::WalkClusters(s, offset, count, surrogates, false);
-    }
-    // The first code point starts a cluster, whatever it is.
-    if (count == 0) {
-        return offset;
-    }
-    --count;
-    // Each cluster takes at least a byte: with `count` clusters to pass and one more to find,
-    // fewer bytes than that left mean the end.
-    for (offset += length; count < s.size() - offset; offset += length) {
-        length = detail::QuickLength(s, offset, letter);
-        if (length == 0) {
-            return detail::WalkClusters(s, offset, count, surrogates, true);
-        }
-        if (letter) {
+    if (!plain && scanner_.BreaksBeforeAll() && offset < limit) {
+        const std::uint8_t kind = detail::kQuickKinds[byte(offset)];
+        const std::size_t length = byte(offset) < 0x80 ? 1 : 2;
+        if (kind != 0 &&
+            (length == 1 || (offset + 1 < s.size() && (byte(offset + 1) & 0xC0) == 0x80))) {
             if (count == 0) {
-                return offset;
+                return {offset, true};
+            }
+            --count;
+            offset += length;
+            plain = true;
+        }
+    }
+    while (plain && offset < limit) {
+        if (lineEnds && count >= s.size() - offset) {
+            return {s.size(), false};
+        }
+        const unsigned char lead = byte(offset);
+        const std::uint8_t kind = detail::kQuickKinds[lead];
+        if (lead < 0x80) {
+            if (kind == 0) {
+                break;
+            }
+            // Printable ASCII after a letter starts a cluster. A long run of it, as a long line
+            // may hold in front of its insertion point, goes a word at a time in WalkAny.
+            if (count == 0) {
+                return {offset, true};
+            }
+            if (count >= kLongRun) {
+                break;
+            }
+            --count;
+            ++offset;
+            continue;
+        }
+        if (kind == 0 || offset + 1 == s.size() || (byte(offset + 1) & 0xC0) != 0x80) {
+            break;
+        }
+        if (kind == detail::kQuickLetter) {
+            if (count == 0) {
+                return {offset, true};
             }
             --count;
         }
+        offset += 2;
     }
-    return s.size();
+    if (plain) {
+        scanner_.last_ = Break::Other;
+        scanner_.emoji_ = Scanner::Emoji::None;
+        scanner_.oddRegionalIndicators_ = false;
+        if (offset >= limit) {
+            return {offset, false};
+        }
+    }
+    return WalkAny(s, offset, limit, count, surrogates);
 }
 
 }  // namespace core::grapheme

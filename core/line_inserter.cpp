@@ -21,114 +21,30 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // be known.)
 constexpr std::size_t kMaxCharBytes = 4;
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101U;
-constexpr std::uint64_t kTopBits = kEachByte * 0x80;
-
-[[nodiscard]] std::uint64_t Load8(const char* p) noexcept
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-[[nodiscard]] constexpr bool IsPrintableAscii(unsigned char byte) noexcept
-{
-    return byte >= 0x20 && byte < 0x7F;
-}
-
-// Length of the run of ASCII bytes at p, at most `most`.
-[[nodiscard]] std::size_t AsciiRun(const char* p, std::size_t most) noexcept
-{
-    std::size_t run = 0;
-    while (most - run >= 8 && (Load8(p + run) & kTopBits) == 0) {
-        run += 8;
-    }
-    while (run < most && static_cast<unsigned char>(p[run]) < 0x80) {
-        ++run;
-    }
-    return run;
-}
-
-// Length of the run of printable ASCII bytes (space to tilde) at p, at most `most`.
-[[nodiscard]] std::size_t PrintableAsciiRun(const char* p, std::size_t most) noexcept
-{
-    // For bytes below 0x80 no sum below carries into the next byte: + 0x60 sets the top bit
-    // from 0x20 up, + 0x01 only for 0x7F.
-    const auto printable = [](std::uint64_t word) {
-        return (word & kTopBits) == 0 && ((word + kEachByte * 0x60) & kTopBits) == kTopBits &&
-               ((word + kEachByte) & kTopBits) == 0;
-    };
-    std::size_t run = 0;
-    while (most - run >= 8 && printable(Load8(p + run))) {
-        run += 8;
-    }
-    while (run < most && IsPrintableAscii(static_cast<unsigned char>(p[run]))) {
-        ++run;
-    }
-    return run;
-}
-
 }  // namespace
 
-void LineInserter::Counter::Reset() noexcept { *this = Counter(); }
-
-LineInserter::Counter::Step LineInserter::Counter::Walk(std::string_view piece, std::size_t limit,
-                                                        std::size_t keep, CharacterRule rule,
-                                                        base::utf8::Surrogates surrogates) noexcept
+void LineInserter::Counter::Reset(std::size_t keep) noexcept
 {
-    // begun_ <= keep throughout: the walk stops at the character that would pass it.
-    if (rule == CharacterRule::Bytes) {
-        const std::size_t left = keep - begun_;
-        if (left < limit) {
-            return {left, true};
-        }
-        begun_ += limit;
-        return {limit, false};
-    }
-    std::size_t i = 0;
-    while (i < limit) {
-        const auto byte = static_cast<unsigned char>(piece[i]);
-        if (rule == CharacterRule::CodePoints) {
-            if (begun_ == keep) {
-                return {i, true};
-            }
-            const std::size_t run = AsciiRun(piece.data() + i, std::min(limit - i, keep - begun_));
-            if (run != 0) {
-                i += run;
-                begun_ += run;
-            } else {
-                i += base::utf8::CharLength(piece.substr(i), surrogates);
-                ++begun_;
-            }
-            continue;
-        }
+    left_ = keep;
+    clusters_ = grapheme::Walker();
+}
 
-        // Printable ASCII after printable ASCII always begins a cluster, and the scanner needs
-        // to see only the first of a run: nothing joins two such characters, and what the rules
-        // carry from one character to the next (an emoji sequence, a run of regional
-        // indicators) ends at the first of them alike.
-        if (afterPrintableAscii_ && IsPrintableAscii(byte)) {
-            if (begun_ == keep) {
-                return {i, true};
-            }
-            const std::size_t run =
-                PrintableAsciiRun(piece.data() + i, std::min(limit - i, keep - begun_));
-            i += run;
-            begun_ += run;
-            continue;
-        }
-        const std::size_t length = base::utf8::CharLength(piece.substr(i), surrogates);
-        const char32_t c = base::utf8::DecodeChar(piece.substr(i, length));
-        if (scanner_.StartsCluster(c)) {
-            if (begun_ == keep) {
-                return {i, true};
-            }
-            ++begun_;
-        }
-        afterPrintableAscii_ = c < 0x80 && IsPrintableAscii(static_cast<unsigned char>(c));
-        i += length;
+WalkStop LineInserter::Counter::Walk(std::string_view piece, std::size_t limit, CharacterRule rule,
+                                     base::utf8::Surrogates surrogates) noexcept
+{
+    switch (rule) {
+    case CharacterRule::Clusters:
+        return clusters_.Walk(piece, 0, limit, left_, surrogates);
+    case CharacterRule::CodePoints:
+        return code_points::Walker::Walk(piece, 0, limit, left_, surrogates);
+    case CharacterRule::Bytes:
+        break;
     }
-    return {i, false};
+    if (left_ < limit) {
+        return {left_, true};
+    }
+    left_ -= limit;
+    return {limit, false};
 }
 
 LineInserter::LineInserter(std::int32_t position, std::string_view insertion, CharacterRule rule,
@@ -418,12 +334,12 @@ std::size_t LineInserter::TransformLongLineStart()
 {
     char* const input = input_.get();
     if (state_ == State::LineStart) {
-        counter_.Reset();
+        counter_.Reset(keep_);
         state_ = State::Counting;
     }
     const std::string_view held(input, bufferSize_);
-    const Counter::Step step =
-        counter_.Walk(held, held.size() - (kMaxCharBytes - 1), keep_, rule_, surrogates_);
+    const WalkStop step =
+        counter_.Walk(held, held.size() - (kMaxCharBytes - 1), rule_, surrogates_);
     Write(held.substr(0, step.offset));
     if (step.found) {
         Write(insertion_);
@@ -439,7 +355,7 @@ std::size_t LineInserter::TransformLongLineStart()
 
 void LineInserter::FinishCountedLine(std::string_view content, std::string_view lineBreak)
 {
-    const Counter::Step step = counter_.Walk(content, content.size(), keep_, rule_, surrogates_);
+    const WalkStop step = counter_.Walk(content, content.size(), rule_, surrogates_);
     const std::size_t at = step.found ? step.offset : content.size();
     Write(content.substr(0, at));
     Write(insertion_);
@@ -448,18 +364,19 @@ void LineInserter::FinishCountedLine(std::string_view content, std::string_view 
     state_ = State::LineStart;
 }
 
-void LineInserter::TransformLastLine(std::string_view rest)
+// Out of line: three callers, none of them on the path of every line.
+[[gnu::noinline]] void LineInserter::TransformLastLine(std::string_view rest)
 {
-    if (state_ == State::Counting) {
-        FinishCountedLine(rest, {});
-    } else if (state_ == State::LineStart) {
+    if (state_ == State::LineStart) {
         if (rest.empty()) {
             return;
         }
-        const std::size_t at = AdvanceCharacters(rest, keep_, rule_, surrogates_);
-        Write(rest.substr(0, at));
-        Write(insertion_);
-        Write(rest.substr(at));
+        // By the walk of a long line, which the last line of an input seldom needs to be quick.
+        counter_.Reset(keep_);
+        state_ = State::Counting;
+    }
+    if (state_ == State::Counting) {
+        FinishCountedLine(rest, {});
     }
     // In CopyingRest all of the line is written.
     state_ = State::LineStart;

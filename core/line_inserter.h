@@ -98,31 +98,22 @@ private:
     };
 
     // Counts the characters of one line handed over in pieces, up to the insertion point: the
-    // form of AdvanceCharacters for lines longer than a buffer, which carries what it knows of
-    // the line from one buffer into the next.
+    // walker of the rule, which carries what it knows of the line from one buffer into the next.
     class Counter {
     public:
-        struct Step {
-            std::size_t offset;  // the insertion point when `found`, else where the walk stopped
-            bool found;
-        };
-
-        void Reset() noexcept;
+        // A new line, with `keep` characters in front of its insertion point.
+        void Reset(std::size_t keep) noexcept;
 
         // Walks on through the characters of `piece` that begin before `limit`, where `piece`
-        // goes on from where the last walk stopped. Each of those characters must be whole in
-        // `piece`, and `piece` must hold the bytes of the line up to its end or at least
-        // kMaxCharBytes - 1 bytes past `limit`.
-        Step Walk(std::string_view piece, std::size_t limit, std::size_t keep, CharacterRule rule,
-                  base::utf8::Surrogates surrogates) noexcept;
+        // goes on from where the last walk stopped; as grapheme::Walker::Walk says, so that
+        // `limit` == piece.size() means that the line ends there.
+        WalkStop Walk(std::string_view piece, std::size_t limit, CharacterRule rule,
+                      base::utf8::Surrogates surrogates) noexcept;
 
     private:
-        // Characters begun so far.
-        std::size_t begun_ = 0;
-        grapheme::Scanner scanner_;
-        // Whether the last character walked was printable ASCII: each such character that
-        // follows it begins a cluster, which the walk counts without the scanner.
-        bool afterPrintableAscii_ = false;
+        // Characters still to pass before the insertion point.
+        std::size_t left_ = 0;
+        grapheme::Walker clusters_;
     };
 
     // Whether the input is on its first bytes, where a byte-order mark may stand.

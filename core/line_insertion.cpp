@@ -85,33 +85,12 @@ std::int32_t TextToInteger(std::string_view text)
     return static_cast<std::int32_t>(negative ? 0U - value : value);
 }
 
-void InsertText(std::string_view insertion, std::string& line, std::int32_t position,
-                CharacterRule rule)
+void InsertIntoLines(const CrLfLines& source, std::string_view positionText,
+                     std::string_view insertionText, CrLfTextSink sink, CharacterRule rule,
+                     base::utf8::Surrogates surrogates)
 {
-    if (insertion.empty()) {
-        return;
-    }
-    line.insert(InsertionOffset(line, position, rule), insertion);
-}
-
-std::string InsertIntoLine(std::string_view line, std::string_view positionText,
-                           std::string_view insertionText, CharacterRule rule)
-{
-    if (line.empty()) {
-        return {};
-    }
-    const std::int32_t position = TextToInteger(positionText);
-    const std::size_t at = InsertionOffset(line, position, rule);
-    std::string result;
-    result.reserve(line.size() + insertionText.size());
-    result.append(line.substr(0, at)).append(insertionText).append(line.substr(at));
-    return result;
-}
-
-void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
-                        std::string_view insertionText, std::string& out, CharacterRule rule,
-                        base::utf8::Surrogates surrogates)
-{
+    const std::string_view text = source.Text();
+    std::string& out = sink.Text();
     // The empty lines in front need no position: they go out before it is converted.
     std::size_t start = 0;
     while (text.substr(start, 2) == "\r\n") {
@@ -133,16 +112,16 @@ void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
         const crlf::BreakCounts breaks = crlf::CountBreaksAndDoubles(rest);
         changed = breaks.all - breaks.doubled + (endsWithBreak ? 0 : 1);
         if (changed > (out.max_size() - unchangedSize) / insertionText.size()) {
-            throw std::length_error("InsertIntoCrLfText: result too long");
+            throw std::length_error("InsertIntoLines: result too long");
         }
     }
     out.reserve(unchangedSize + changed * insertionText.size());
 
     out.append(text.substr(0, start));
     const std::int32_t position = TextToInteger(positionText);
-    AppendingSink sink(out);
+    AppendingSink appending(out);
     // Buffers no larger than the text: a short one costs no more than it needs.
-    LineInserter inserter(position, insertionText, rule, LineFormat::EditBox, sink,
+    LineInserter inserter(position, insertionText, rule, LineFormat::EditBox, appending,
                           std::min(rest.size(), LineInserter::kDefaultBufferSize));
     inserter.Transform(rest, surrogates);
     inserter.Flush();

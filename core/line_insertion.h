@@ -12,6 +12,7 @@
 #include "core/code_points.h"
 #include "core/exception.h"
 #include "core/grapheme.h"
+#include "core/text_lines.h"
 
 namespace core {
 
@@ -62,12 +63,8 @@ enum class CharacterRule {
 
 // Byte offset in `line` at which text inserted at `position` begins: after position - 1
 // characters, clamped to the start and to the end of the line.
-[[nodiscard]] inline std::size_t InsertionOffset(
-    std::string_view line, std::int32_t position,
-    CharacterRule rule = CharacterRule::Clusters) noexcept
-{
-    return AdvanceCharacters(line, CharsBeforeInsertion(position), rule);
-}
+[[nodiscard]] std::size_t InsertionOffset(std::string_view line, std::int32_t position,
+                                          CharacterRule rule = CharacterRule::Clusters) noexcept;
 
 // Puts `insertion` into `line` so that it begins at character `position` (counting from 1).
 void InsertText(std::string_view insertion, std::string& line, std::int32_t position,
@@ -133,9 +130,10 @@ concept LinePartsSink = std::invocable<T&, std::string_view, std::string_view, s
 // unchanged; the sink keeps what it had received. A sink that is a LinePartsSink gets the pieces
 // even if it also takes one view.
 //
-// This is the operation for a list of lines held one by one. A stream of bytes broken into lines
-// goes through LineInserter (core/line_inserter.h) instead, which finds each insertion point by
-// the same AdvanceCharacters.
+// This is the operation for a list of lines held one by one; the lines of one CR LF text held
+// whole go through the overload below, and a stream of bytes broken into lines through
+// LineInserter (core/line_inserter.h). All of them find each insertion point by the same walker
+// of the rule (AdvanceCharacters, or its walk resumed across buffers for a long line).
 //
 // The position text is converted once, at the first non-empty line, whether or not the
 // insertion is empty. A one-view sink gets each changed line from one buffer reused for every
@@ -145,7 +143,8 @@ template <LineSource Source, class Sink>
 requires LineSink<Sink> || LinePartsSink<Sink>
 void InsertIntoLines(const Source& source, std::string_view positionText,
                      std::string_view insertionText, Sink&& sink,
-                     CharacterRule rule = CharacterRule::Clusters)
+                     CharacterRule rule = CharacterRule::Clusters,
+                     base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject)
 {
     std::size_t keep = 0;
     std::string buffer;
@@ -158,7 +157,7 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
             }
             return;
         }
-        const std::size_t at = AdvanceCharacters(line, keep, rule);
+        const std::size_t at = AdvanceCharacters(line, keep, rule, surrogates);
         if constexpr (LinePartsSink<Sink>) {
             sink(line.substr(0, at), insertionText, line.substr(at));
         } else {
@@ -201,15 +200,27 @@ void InsertIntoLines(const Source& source, std::string_view positionText,
     }
 }
 
-// InsertIntoLines over CrLfLines(text) with a sink that appends each result and CR LF to `out`,
-// with the same outcome, failures included: when the position text fails, `out` has gained the
-// empty lines before the first non-empty one (each a CR LF) and the EConvertError goes on. What
-// the window program's process command runs: LineInserter over the text as one piece, so
-// `surrogates` may say that the text came from UTF-16 (see LineInserter::Transform). `out` grows
-// at most once, to the exact size of the result.
-void InsertIntoCrLfText(std::string_view text, std::string_view positionText,
-                        std::string_view insertionText, std::string& out,
-                        CharacterRule rule = CharacterRule::Clusters,
-                        base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
+// A LineSink that appends each line and CR LF to `out`: the text of a multi-line edit box, as
+// CrLfLines reads it.
+class CrLfTextSink {
+public:
+    explicit CrLfTextSink(std::string& out) noexcept : out_(&out) {}
+    void operator()(std::string_view line) const { out_->append(line).append("\r\n"); }
+    [[nodiscard]] std::string& Text() const noexcept { return *out_; }
+
+private:
+    std::string* out_;
+};
+
+// InsertIntoLines over the lines of one CR LF text into a CrLfTextSink, the window's process
+// command, with the same outcome, failures included: when the position text fails, the sink has
+// taken the empty lines before the first non-empty one and the EConvertError goes on. Taken by
+// LineInserter over the text as one piece, so that its lines are found 64 bytes at a time rather
+// than handed over one by one; so `surrogates` may say that the text came from UTF-16 (see
+// LineInserter::Transform). The sink's text grows at most once, to the exact size of the result.
+void InsertIntoLines(const CrLfLines& source, std::string_view positionText,
+                     std::string_view insertionText, CrLfTextSink sink,
+                     CharacterRule rule = CharacterRule::Clusters,
+                     base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
 
 }  // namespace core

@@ -4,14 +4,13 @@
 
 namespace core {
 
-CrLfLines::CrLfLines(std::string_view text) noexcept : text_(text) { Rewind(); }
-
 void CrLfLines::Rewind() const noexcept
 {
     nextIndex_ = 0;
     nextStart_ = 0;
     blockStart_ = 0;
     breaks_ = text_.empty() ? 0 : crlf::BlockBreaks(text_, 0);
+    started_ = true;
 }
 
 std::size_t CrLfLines::Count() const noexcept
@@ -39,7 +38,7 @@ std::size_t CrLfLines::NextBreak() const noexcept
 
 std::string_view CrLfLines::FindLine(std::size_t i) const noexcept
 {
-    if (i < nextIndex_) {
+    if (i < nextIndex_ || !started_) {
         Rewind();
     }
     while (true) {

@@ -18,9 +18,14 @@ namespace core {
 // object unsafe to read from two threads at once.
 class CrLfLines {
 public:
-    explicit CrLfLines(std::string_view text) noexcept;
+    // Finds nothing yet: the first line read starts the scan, so that a caller that takes the
+    // text whole (InsertIntoLines into a CrLfTextSink) pays for no scan.
+    explicit CrLfLines(std::string_view text) noexcept : text_(text) {}
 
     [[nodiscard]] std::size_t Count() const noexcept;
+
+    // The text the lines are read from.
+    [[nodiscard]] std::string_view Text() const noexcept { return text_; }
 
     // Line i without its break; an empty view when i >= Count().
     [[nodiscard]] std::string_view Line(std::size_t i) const noexcept
@@ -55,6 +60,8 @@ private:
     mutable std::size_t nextStart_ = 0;
     mutable std::size_t blockStart_ = 0;
     mutable std::uint64_t breaks_ = 0;
+    // Whether breaks_ holds the first block's breaks, or a later one's.
+    mutable bool started_ = false;
 };
 
 }  // namespace core

@@ -58,9 +58,11 @@ void TForm1::Button1Click(TObject* /*Sender*/)
     const toolkit::TBusyCursor busy;
     std::string output;
     try {
-        // Clusters, as a reader counts; a lone surrogate the boxes may hold is one of them.
-        core::InsertIntoCrLfText(Memo1.Text(), Edit1.Text(), Edit2.Text(), output,
-                                 core::CharacterRule::Clusters, base::utf8::Surrogates::Accept);
+        // The input box's lines into the output box's text, by clusters, as a reader counts; a
+        // lone surrogate the boxes may hold is one of them.
+        core::InsertIntoLines(core::CrLfLines(Memo1.Text()), Edit1.Text(), Edit2.Text(),
+                              core::CrLfTextSink(output), core::CharacterRule::Clusters,
+                              base::utf8::Surrogates::Accept);
     } catch (const std::bad_alloc&) {
         throw;  // out of memory: both boxes keep what they had
     } catch (const std::length_error&) {

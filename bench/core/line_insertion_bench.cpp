@@ -1,4 +1,4 @@
-// InsertIntoLines over a million lines of one CR LF text, and InsertIntoCrLfText over the same
+// InsertIntoLines over a million lines of one CR LF text, and into a CrLfTextSink over the same
 // text counting clusters, code points and bytes, against a plain memcpy of that text; and the
 // same LineInserter reading the text as a file, in pieces, as morvelin-cli does.
 // Prints Google Benchmark's own report, then one table of medians with the ratio of each case to
@@ -71,7 +71,7 @@ void ReadLines(benchmark::State& state, const Dataset& data)
 enum class Output { kNone, kOneView, kParts, kFused, kStream };
 
 // The output is one text again, each result followed by CR LF; kNone only adds up the sizes,
-// which leaves the cost of core itself, kFused writes the same text by InsertIntoCrLfText, and
+// which leaves the cost of core itself, kFused writes the same text into a CrLfTextSink, and
 // kStream by a LineInserter for text files reading the text in pieces, as from a file.
 template <Output kOutput, core::CharacterRule kRule = core::CharacterRule::Clusters>
 void Insert(benchmark::State& state, const Dataset& data)
@@ -83,7 +83,8 @@ void Insert(benchmark::State& state, const Dataset& data)
         out.clear();
         std::size_t size = 0;
         if constexpr (kOutput == Output::kFused) {
-            core::InsertIntoCrLfText(data.text, "3", "-", out, kRule);
+            core::InsertIntoLines(core::CrLfLines(data.text), "3", "-", core::CrLfTextSink(out),
+                                  kRule);
         } else if constexpr (kOutput == Output::kStream) {
             core::AppendingSink sink(out);
             core::MemorySource source(data.text);
@@ -134,10 +135,9 @@ int main(int argc, char** argv)
         {"InsertIntoLines, sink adds sizes only", Insert<Output::kNone>},
         {"InsertIntoLines, one-view sink appends", Insert<Output::kOneView>},
         {"InsertIntoLines, parts sink appends", Insert<Output::kParts>},
-        {"InsertIntoCrLfText, clusters", Insert<Output::kFused>},
-        {"InsertIntoCrLfText, code points",
-         Insert<Output::kFused, core::CharacterRule::CodePoints>},
-        {"InsertIntoCrLfText, bytes", Insert<Output::kFused, core::CharacterRule::Bytes>},
+        {"CrLfTextSink, clusters", Insert<Output::kFused>},
+        {"CrLfTextSink, code points", Insert<Output::kFused, core::CharacterRule::CodePoints>},
+        {"CrLfTextSink, bytes", Insert<Output::kFused, core::CharacterRule::Bytes>},
         {"LineInserter, text file in pieces, clusters", Insert<Output::kStream>}};
     for (const Dataset& data : datasets) {
         for (const auto& [caseName, function] : cases) {

@@ -457,8 +457,9 @@ Row Measure(std::size_t lines, const Variant& variant, int repetitions)
         std::string output;
         // What the process command runs, by the same rule.
         inserts.push_back(TimeMs([&] {
-            core::InsertIntoCrLfText(input, kPosition, kInsertion, output,
-                                     core::CharacterRule::Clusters, base::utf8::Surrogates::Accept);
+            core::InsertIntoLines(core::CrLfLines(input), kPosition, kInsertion,
+                                  core::CrLfTextSink(output), core::CharacterRule::Clusters,
+                                  base::utf8::Surrogates::Accept);
         }));
         std::wstring wideOutput;
         toWides.push_back(TimeMs([&] { wideOutput = base::ToWide(output); }));

@@ -13,14 +13,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-TEST(Utf8, CountsCodePointsAndInvalidBytes)
-{
-    EXPECT_EQ(code_points::CountChars(""), 0U);
-    EXPECT_EQ(code_points::CountChars("aя日😀"), 4U);
-    EXPECT_EQ(code_points::CountChars("e\xCC\x81"), 2U);
-    EXPECT_EQ(code_points::CountChars("\x80\xE2\x82\xFF"), 4U);
-}
-
 TEST(Utf8, AdvancesWholeCharactersAndStopsAtTheEnd)
 {
     EXPECT_EQ(code_points::AdvanceChars("aя日😀", 0), 0U);
@@ -36,19 +28,24 @@ TEST(Utf8, AdvancesWholeCharactersAndStopsAtTheEnd)
     EXPECT_EQ(code_points::AdvanceChars("", 1), 0U);
 }
 
-TEST(Utf8, IsAsciiLooksAtEachOfTheGivenBytesOnly)
+// The one ASCII scanner of the walkers: a word at a time, a short rest in one step. Each length
+// up to two words and a half, with a byte that is not printable at each offset, and beyond the
+// given bytes, where a read would show.
+TEST(PrintableAscii, RunStopsAtTheFirstOtherByteAndReadsOnlyTheGivenOnes)
 {
-    for (std::size_t size = 0; size <= 8; ++size) {
-        // Held exactly, with a byte beyond that is not ASCII, so that a read past them shows.
-        std::vector<char> bytes(size, 'a');
-        EXPECT_TRUE(code_points::IsAscii(bytes.data(), size)) << size;
+    for (std::size_t size = 0; size <= 20; ++size) {
+        std::vector<char> bytes(size, '~');
+        EXPECT_EQ(PrintableAsciiRun(bytes.data(), size), size) << size;
         for (std::size_t i = 0; i < size; ++i) {
-            bytes[i] = '\x80';
-            EXPECT_FALSE(code_points::IsAscii(bytes.data(), size)) << size << ", byte " << i;
-            bytes[i] = 'a';
+            for (const char other : {'\x1F', '\x7F', '\x80', '\xFF', '\t'}) {
+                bytes[i] = other;
+                ASSERT_EQ(PrintableAsciiRun(bytes.data(), size), i)
+                    << size << ", byte " << i << " " << static_cast<int>(other);
+            }
+            bytes[i] = i % 2 == 0 ? ' ' : '~';
         }
-        bytes.push_back('\xFF');
-        EXPECT_TRUE(code_points::IsAscii(bytes.data(), size)) << size;
+        bytes.push_back('\x80');
+        EXPECT_EQ(PrintableAsciiRun(bytes.data(), size), size) << size;
     }
 }
 

@@ -27,7 +27,7 @@ TEST(LargeText, SeveralHundredMegabytesGoThroughWhole)
         text += kLines;
     }
     std::string out;
-    InsertIntoCrLfText(text, "3", "ЖЖ", out);
+    InsertIntoLines(CrLfLines(text), "3", "ЖЖ", CrLfTextSink(out));
     std::string().swap(text);
 
     ASSERT_EQ(out.size(), kTransformed.size() * kRepeats);

@@ -1,9 +1,10 @@
 // Checks the cluster segmentation against the slow reference that applies the annex's rules one
-// by one: AdvanceClusters for every count, AdvanceClustersFrom from every cluster, and the Scanner,
-// also when its state is copied in the middle of a line as a stream copies it from one buffer into
-// the next.
+// by one: AdvanceClusters for every count, the Walker for every count over the line handed over in
+// pieces as a stream hands over a long line, and the Scanner, also when its state is copied in the
+// middle of a line as a stream copies it from one buffer into the next.
 //
-// Input: one byte of flags, one byte saying after how many code points the Scanner is copied,
+// Input: one byte of flags, one byte saying after how many code points the Scanner is copied and
+// (its low four bits) how far each piece takes the Walker,
 // then the line. With flag 2 the line's bytes from 0x80 on each stand for one of the code points
 // below, so that random input meets every property and the sequences the rules are about; the
 // other bytes, and all of them without the flag, go in as they are, UTF-8 or not. Only the
@@ -74,14 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "AdvanceClusters stops where the reference's cluster ends");
     }
 
-    // From each cluster's start on, as a caller that has walked some clusters itself goes on.
-    for (std::size_t first = 0; first + 1 < clusters.size(); ++first) {
-        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
-            const std::size_t expected = clusters[std::min(first + count, clusters.size() - 1)];
-            Check(core::grapheme::AdvanceClustersFrom(view, clusters[first], count, surrogates) ==
-                      expected,
-                  "AdvanceClustersFrom stops where the reference's cluster ends");
+    // In pieces: each walk goes on where the last stopped, up to a limit a few bytes on, and
+    // sees the line only up to 3 bytes past that limit, as a buffer holds it.
+    const std::size_t step = 1 + (copyAfter & 15);
+    for (std::size_t count = 0; count <= clusters.size(); ++count) {
+        core::grapheme::Walker walker;
+        std::size_t left = count;
+        core::WalkStop stop{0, false};
+        while (true) {
+            const std::size_t limit = std::min(stop.offset + step, view.size());
+            const std::string_view piece = view.substr(0, std::min(limit + 3, view.size()));
+            stop = walker.Walk(piece, stop.offset, limit, left, surrogates);
+            if (stop.found || limit == view.size()) {
+                break;
+            }
+            Check(stop.offset >= limit, "a walk that finds nothing passes its limit");
         }
+        const std::size_t expected = count < clusters.size() ? clusters[count] : view.size();
+        Check((stop.found ? stop.offset : view.size()) == expected,
+              "the Walker, resumed piece by piece, stops where the reference's cluster ends");
     }
 
     core::grapheme::Scanner scanner;

@@ -1,8 +1,9 @@
-// Checks inserting into one line against plain expectations: the insertion lands on a character
-// boundary found by tests/fuzz/character_reference (code points decoded by value, clusters by the
-// slow segmentation), every byte of the line survives, InsertIntoLine agrees with InsertText, and
-// InsertIntoLines over a CR LF text, and InsertIntoCrLfText over it, agree with InsertIntoLine
-// applied to the lines of a plain split, failures included. (fuzz_line_inserter streams.)
+// Checks the operations on lines against one reference: the lines of a plain split, each with the
+// insertion at the character boundary that tests/fuzz/character_reference finds (code points
+// decoded by value, clusters by the slow segmentation), every byte of the line kept. InsertText
+// and InsertIntoLine on the line, and InsertIntoLines over it read as a CR LF text, into a
+// one-view sink, a parts sink and a CrLfTextSink, must all give it, failures included.
+// (fuzz_line_inserter streams.)
 //
 // Input: one byte of flags (the character rule, whether the position text is the insertion),
 // four bytes of position, one byte of insertion length, the insertion, then the line (also read
@@ -84,18 +85,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         positionFromInsertion ? std::string(insertion) : std::to_string(position);
     Check(core::InsertIntoLine("", positionText, insertion, rule).empty(), "empty line unchanged");
 
-    // The reference for a whole text: InsertIntoLine line by line, stopping at the first failure.
+    // The reference for a whole text: each line of a plain split with the insertion at the
+    // reference's boundary, the position converted at the first non-empty line, stopping there
+    // when it fails.
     Outcome reference;
     try {
         for (const std::string_view each : tests::Contents(tests::PlainCrLfSplit(line))) {
-            reference.lines.push_back(core::InsertIntoLine(each, positionText, insertion, rule));
+            if (each.empty()) {
+                reference.lines.emplace_back();
+                continue;
+            }
+            const std::size_t eachAt = tests::character_reference::InsertionPoint(
+                each, core::CharsBeforeInsertion(core::TextToInteger(positionText)), rule,
+                base::utf8::Surrogates::Reject);
+            reference.lines.push_back(
+                std::string(each.substr(0, eachAt)).append(insertion).append(each.substr(eachAt)));
         }
     } catch (const core::EConvertError& e) {
         reference.error = e.Message();
     }
     if (!positionFromInsertion && !line.empty()) {
         Check(core::InsertIntoLine(line, positionText, insertion, rule) == expected,
-              "InsertIntoLine agrees with InsertText");
+              "InsertIntoLine inserts at the reference's boundary");
     }
 
     const Outcome oneView =
@@ -103,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return [&out](std::string_view result) { out.emplace_back(result); };
         });
     Check(oneView.lines == reference.lines && oneView.error == reference.error,
-          "InsertIntoLines with a one-view sink agrees with InsertIntoLine");
+          "InsertIntoLines with a one-view sink gives the reference");
     const Outcome parts =
         RunInsertIntoLines(line, positionText, insertion, rule, [](std::vector<std::string>& out) {
             return [&out](std::string_view a, std::string_view b, std::string_view c) {
@@ -111,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             };
         });
     Check(parts.lines == reference.lines && parts.error == reference.error,
-          "InsertIntoLines with a parts sink agrees with InsertIntoLine");
+          "InsertIntoLines with a parts sink gives the reference");
 
     // After what `out` held, each line and CR LF; on failure, the lines before it.
     std::string joined = "kept";
@@ -121,11 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out = "kept";
     std::string error;
     try {
-        core::InsertIntoCrLfText(line, positionText, insertion, out, rule);
+        core::InsertIntoLines(core::CrLfLines(line), positionText, insertion,
+                              core::CrLfTextSink(out), rule);
     } catch (const core::EConvertError& e) {
         error = e.Message();
     }
     Check(out == joined && error == reference.error,
-          "InsertIntoCrLfText agrees with InsertIntoLine");
+          "InsertIntoLines into a CrLfTextSink gives the reference");
     return 0;
 }

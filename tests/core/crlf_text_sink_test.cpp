@@ -33,7 +33,7 @@ void PrintTo(const Outcome& outcome, std::ostream* os)
     *os << testing::PrintToString(outcome.out) << ", error " << outcome.error;
 }
 
-// What InsertIntoCrLfText stands for: InsertIntoLines over the lines with a sink that appends.
+// Line by line: the lines of the text handed over one by one to a sink that appends them.
 Outcome ByLines(std::string_view text, std::string_view position, std::string_view insertion,
                 CharacterRule rule, std::string out)
 {
@@ -55,8 +55,8 @@ Outcome ByText(std::string_view text, std::string_view position, std::string_vie
     const std::vector<char> exact(text.begin(), text.end());
     Outcome outcome{std::move(out), {}};
     try {
-        InsertIntoCrLfText(std::string_view(exact.data(), exact.size()), position, insertion,
-                           outcome.out, rule);
+        InsertIntoLines(CrLfLines(std::string_view(exact.data(), exact.size())), position,
+                        insertion, CrLfTextSink(outcome.out), rule);
     } catch (const EConvertError& e) {
         outcome.error = e.Message();
     }
@@ -73,9 +73,9 @@ struct TextRow {
 
 void PrintTo(const TextRow& row, std::ostream* out) { *out << row.name; }
 
-class InsertIntoCrLfTextTest : public testing::TestWithParam<TextRow> {};
+class CrLfTextSinkTest : public testing::TestWithParam<TextRow> {};
 
-TEST_P(InsertIntoCrLfTextTest, AppendsWhatInsertIntoLinesHandsOn)
+TEST_P(CrLfTextSinkTest, GetsWhatTheLinesOneByOneGive)
 {
     const TextRow& row = GetParam();
     for (const std::string prefix : {"", "kept\r\n"}) {
@@ -94,7 +94,7 @@ std::string LongLine(std::size_t size)
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Texts, InsertIntoCrLfTextTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Texts, CrLfTextSinkTest, testing::Values(
     TextRow{"Empty", "", "3", "-"},
     TextRow{"OnlyEmptyLinesNeverConvert", "\r\n\r\n", "x", "-"},
     TextRow{"FailsAfterEmptyLines", "\r\n\r\nab\r\ncd", "x", "-"},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, InsertIntoCrLfTextTest, testing::Values(
 
 // The caller may reserve the result's size: then the text is written in place, with no growth
 // and nothing written past it.
-TEST(InsertIntoCrLfText, FitsInTheSizeOfTheResult)
+TEST(CrLfTextSink, FitsInTheSizeOfTheResult)
 {
     std::string text;
     for (int i = 0; i < 1000; ++i) {
@@ -133,25 +133,25 @@ TEST(InsertIntoCrLfText, FitsInTheSizeOfTheResult)
     std::string out = "kept";
     out.reserve(ByLines(text, "3", "<>", kClusters, out).out.size());
     const char* const before = out.data();
-    InsertIntoCrLfText(text, "3", "<>", out);
+    InsertIntoLines(CrLfLines(text), "3", "<>", CrLfTextSink(out));
     EXPECT_EQ(out, ByLines(text, "3", "<>", kClusters, "kept").out);
     EXPECT_EQ(out.data(), before);
 }
 
 // The window's text comes from UTF-16, where a lone surrogate is one character: it is not cut.
-TEST(InsertIntoCrLfText, TakesALoneSurrogateWholeWhenAccepted)
+TEST(CrLfTextSink, TakesALoneSurrogateWholeWhenAccepted)
 {
     std::string out;
-    InsertIntoCrLfText("\xED\xA0\xBDx\r\n\xED\xB8\x80", "2", "-", out, kClusters,
-                       base::utf8::Surrogates::Accept);
+    InsertIntoLines(CrLfLines("\xED\xA0\xBDx\r\n\xED\xB8\x80"), "2", "-", CrLfTextSink(out),
+                    kClusters, base::utf8::Surrogates::Accept);
     EXPECT_EQ(out, "\xED\xA0\xBD-x\r\n\xED\xB8\x80-\r\n");
 }
 
-// Random texts of the pieces that matter, against InsertIntoLines over the same lines: breaks
+// Random texts of the pieces that matter, against the same lines one by one: breaks
 // and characters at any offset of a block, lines of any length, every kind of position, short
 // and long insertions, failures after any number of empty lines. The one-view and the parts
 // sink, which copy differently, must also agree.
-TEST(InsertIntoCrLfText, MatchesInsertIntoLinesOnRandomTexts)
+TEST(CrLfTextSink, MatchesTheLinesOneByOneOnRandomTexts)
 {
     static constexpr std::array<std::string_view, 14> kPieces = {
         "a",
