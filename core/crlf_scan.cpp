@@ -1,6 +1,7 @@
 #include "core/crlf_scan.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace core::crlf {
 
@@ -17,6 +18,16 @@ std::uint64_t TailBreaks(std::string_view text, std::size_t start) noexcept
 }
 
 namespace {
+
+#ifdef MORVELIN_CRLF_SSE2
+// The sum of the 16 bytes of a tally.
+[[nodiscard]] std::size_t SumBytes(__m128i tally) noexcept
+{
+    const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+#endif
 
 // CR LF pairs in text, and with kDoubles those that another follows at once.
 template <bool kDoubles>
@@ -35,11 +46,6 @@ template <bool kDoubles>
     constexpr std::size_t lookahead = kDoubles ? 3 : 1;
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    const auto sum = [](__m128i tally) {
-        const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
-        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    };
     while (n - i >= 16 + lookahead) {
         const std::size_t rounds = std::min<std::size_t>((n - i - lookahead) / 16, 255);
         __m128i all = _mm_setzero_si128();
@@ -54,8 +60,8 @@ template <bool kDoubles>
                 doubled = _mm_sub_epi8(doubled, _mm_and_si128(pairs, next));
             }
         }
-        counts.all += sum(all);
-        counts.doubled += sum(doubled);
+        counts.all += SumBytes(all);
+        counts.doubled += SumBytes(doubled);
     }
 #endif
     // The rest, or all of the text without SSE2.
@@ -75,5 +81,30 @@ template <bool kDoubles>
 std::size_t CountBreaks(std::string_view text) noexcept { return Count<false>(text).all; }
 
 BreakCounts CountBreaksAndDoubles(std::string_view text) noexcept { return Count<true>(text); }
+
+std::size_t CountLineFeeds(std::string_view text) noexcept
+{
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+#ifdef MORVELIN_CRLF_SSE2
+    // As the breaks are counted, a byte of tally per place.
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (n - i >= 16) {
+        const std::size_t rounds = std::min<std::size_t>((n - i) / 16, 255);
+        __m128i tally = _mm_setzero_si128();
+        for (std::size_t round = 0; round < rounds; ++round, i += 16) {
+            tally = _mm_sub_epi8(tally, _mm_cmpeq_epi8(sse2::Load16(p + i), lf));
+        }
+        count += SumBytes(tally);
+    }
+#else
+    for (; n - i >= kBlock; i += kBlock) {
+        count += static_cast<std::size_t>(std::popcount(portable::LineFeeds64(p + i)));
+    }
+#endif
+    return count + static_cast<std::size_t>(std::count(p + i, p + n, '\n'));
+}
 
 }  // namespace core::crlf

@@ -29,6 +29,9 @@ inline constexpr std::size_t kBlock = 64;
 // Number of CR LF pairs in text.
 [[nodiscard]] std::size_t CountBreaks(std::string_view text) noexcept;
 
+// Number of LFs in text.
+[[nodiscard]] std::size_t CountLineFeeds(std::string_view text) noexcept;
+
 struct BreakCounts {
     std::size_t all;
     // Those followed at once by another, that is the empty lines but a first one.

@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "core/cp1251.h"
+#include "core/crlf_scan.h"
 #include "core/exception.h"
 
 namespace core {
@@ -334,7 +335,7 @@ void FilePipeline::Count(std::string_view bytes, bool inputStart)
     if (bytes.empty()) {
         return;
     }
-    lineFeeds_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    lineFeeds_ += crlf::CountLineFeeds(bytes);
     lineOpen_ = bytes.back() != '\n';
     markSeen_ = kNoMark;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,11 +82,13 @@ void ExpectCounts(std::string_view text)
     EXPECT_EQ(counts.all, expected.all);
     EXPECT_EQ(counts.doubled, expected.doubled);
     EXPECT_EQ(crlf::CountBreaks(view), expected.all);
+    EXPECT_EQ(crlf::CountLineFeeds(view), static_cast<std::size_t>(std::count(
+                                               text.begin(), text.end(), '\n')));
 }
 
 // The counts are tallied in bytes for up to 4080 bytes at a time: texts made of nothing but
 // breaks run every tally to its limit and past it.
-TEST(CrLfScan, CountsBreaksAndDoubledBreaks)
+TEST(CrLfScan, CountsBreaksDoubledBreaksAndLineFeeds)
 {
     for (const std::size_t pairs :
          {0U, 1U, 2U, 3U, 7U, 8U, 9U, 17U, 2039U, 2040U, 2041U, 2048U, 5000U}) {
