@@ -66,6 +66,87 @@ constexpr std::uint32_t kPlainValues =
     Bits({Break::Other, Break::Extend, Break::ZWJ, Break::SpacingMark});
 static_assert(std::size(kJoinsAfter) == static_cast<std::size_t>(Break::LVT) + 1);
 
+// The values of U+1F000 to U+1FFFF, the plane of most emoji, flags and skin tones, by the low six
+// bits of the last two bytes of their UTF-8 (F0 9F xx yy): one look-up instead of three.
+constexpr std::array<std::uint8_t, 4096> kEmojiPlaneValues = [] {
+    std::array<std::uint8_t, 4096> values{};
+    for (char32_t low = 0; low < values.size(); ++low) {
+        values[low] = ValueOf(0x1F000 | low);
+    }
+    return values;
+}();
+
+constexpr std::uint8_t kRegionalIndicatorValue =
+    static_cast<std::uint8_t>(Break::RegionalIndicator);
+constexpr std::uint8_t kExtendValue = static_cast<std::uint8_t>(Break::Extend);
+// Extended_Pictographic and Other: what emoji sequences are made of.
+constexpr std::uint8_t kPictographValue = kPictographic | static_cast<std::uint8_t>(Break::Other);
+
+// The value of the code point of the emoji plane at s[at], or kNotInPlane.
+constexpr unsigned kNotInPlane = 256;
+[[nodiscard]] inline unsigned EmojiPlaneValue(std::string_view s, std::size_t at) noexcept
+{
+    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (s.size() - at < 4 || byte(at) != 0xF0 || byte(at + 1) != 0x9F ||
+        (byte(at + 2) & 0xC0) != 0x80 || (byte(at + 3) & 0xC0) != 0x80) {
+        return kNotInPlane;
+    }
+    return kEmojiPlaneValues[(byte(at + 2) & 0x3FU) << 6 | (byte(at + 3) & 0x3FU)];
+}
+
+// The bytes of the emoji cluster that begins at s[offset], where a cluster starts whatever came
+// before, when it is one of the common ones: a flag (two regional indicators), or a pictograph of
+// the emoji plane with skin tones, variation selectors 16 and more such pictographs joined by
+// ZWJ. 0 for anything else, left to the full rules, and also when what follows it could join it
+// (a mark) or lies at or past `limit` short of the line's end: every code point it passes begins
+// before `limit`.
+//
+// After such a cluster the rules stand as after a letter: after a flag whatever comes, and after
+// a pictograph for what follows, which is no mark, and so starts a cluster and leaves the state
+// as it would after a letter.
+[[nodiscard]] std::size_t CommonEmojiCluster(std::string_view s, std::size_t offset,
+                                             std::size_t limit, bool lineEnds) noexcept
+{
+    const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const auto at = [s, byte](std::size_t i, unsigned char b0, unsigned char b1, unsigned char b2) {
+        return s.size() - i >= 3 && byte(i) == b0 && byte(i + 1) == b1 && byte(i + 2) == b2;
+    };
+    const unsigned first = EmojiPlaneValue(s, offset);
+    if (first == kRegionalIndicatorValue) {
+        return offset + 4 < limit && EmojiPlaneValue(s, offset + 4) == kRegionalIndicatorValue
+                   ? 8
+                   : 0;
+    }
+    if (first != kPictographValue) {
+        return 0;
+    }
+    std::size_t end = offset + 4;
+    while (end < limit) {
+        const unsigned next = EmojiPlaneValue(s, end);
+        if (next == kExtendValue) {  // a skin tone
+            end += 4;
+        } else if (at(end, 0xEF, 0xB8, 0x8F)) {  // variation selector 16
+            end += 3;
+        } else if (at(end, 0xE2, 0x80, 0x8D)) {  // ZWJ
+            if (end + 3 >= limit || EmojiPlaneValue(s, end + 3) != kPictographValue) {
+                return 0;
+            }
+            end += 7;
+        } else if (next != kNotInPlane) {
+            return ((kMarks >> (next & 0x0FU)) & 1U) != 0 ? 0 : end - offset;
+        } else {
+            // ASCII, and letters whose lead byte says so, start a cluster; the rest is looked at
+            // by the full rules.
+            const unsigned char lead = byte(end);
+            const bool letter = lead < 0x80 || (detail::kQuickKinds[lead] == detail::kQuickLetter &&
+                                                s.size() - end > 1 &&
+                                                (byte(end + 1) & 0xC0) == 0x80);
+            return letter ? end - offset : 0;
+        }
+    }
+    return lineEnds && end == s.size() ? end - offset : 0;
+}
+
 }  // namespace
 
 const std::array<std::uint8_t, 256> detail::kQuickKinds = [] {
@@ -147,6 +228,21 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
             scanner.last_ = Break::Other;
             continue;
         }
+        if (lead == 0xF0 && (plain || scanner.BreaksBeforeAll())) {
+            if (const std::size_t size = CommonEmojiCluster(s, offset, limit, lineEnds);
+                size != 0) {
+                if (count == 0) {
+                    stop = {offset, true};
+                    break;
+                }
+                --count;
+                offset += size;
+                scanner = Scanner();
+                scanner.last_ = Break::Other;
+                plain = true;
+                continue;
+            }
+        }
         std::size_t length = 1;
         std::uint8_t value = 0;
         if (lead < 0x80) {
@@ -169,8 +265,7 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
                    (byte(offset + 2) & 0xC0) == 0x80 && (byte(offset + 3) & 0xC0) == 0x80) {
             // The emoji, flags and skin tones of U+1F000 to U+1FFFF.
             length = 4;
-            value = ValueOf(char32_t{0x1F000} | char32_t{byte(offset + 2) & 0x3FU} << 6 |
-                            char32_t{byte(offset + 3) & 0x3FU});
+            value = kEmojiPlaneValues[(byte(offset + 2) & 0x3FU) << 6 | (byte(offset + 3) & 0x3FU)];
         } else {
             length = base::utf8::CharLength(s.substr(offset), surrogates);
             value = ValueOf(base::utf8::DecodeChar(s.substr(offset, length)));

@@ -55,6 +55,20 @@ TEST_P(ClusterTest, SplitsLineIntoItsClusters)
         grapheme::AdvanceClusters(view, std::numeric_limits<std::size_t>::max(), row.surrogates),
         text.size());
 
+    // The Walker handed the line a byte at a time, seeing it only 3 bytes past each limit, as a
+    // buffer of a stream holds it, stops at the same places.
+    for (std::size_t count = 0; count < ends.size(); ++count) {
+        grapheme::Walker walker;
+        std::size_t left = count;
+        WalkStop stop{0, false};
+        for (std::size_t limit = 1; !stop.found && limit <= text.size();
+             limit = std::max(limit, stop.offset) + 1) {
+            const std::string_view piece = view.substr(0, std::min(limit + 3, view.size()));
+            stop = walker.Walk(piece, stop.offset, limit, left, row.surrogates);
+        }
+        EXPECT_EQ(stop.found ? stop.offset : text.size(), ends[count]) << count << " in pieces";
+    }
+
     grapheme::Scanner scanner;
     for (std::size_t offset = 0; offset < text.size();) {
         const std::size_t length = base::utf8::CharLength(view.substr(offset), row.surrogates);
@@ -91,7 +105,20 @@ INSTANTIATE_TEST_SUITE_P(Emoji, ClusterTest, testing::Values(
     ClusterRow{"ZwjFamily", {"👨\u200D👩\u200D👧", "x"}},
     ClusterRow{"ZwjWithoutPictographBefore", {"a\u200D", "👩"}},
     ClusterRow{"SkinTone", {"👍🏽", "👍"}},
-    ClusterRow{"Keycap", {"1\uFE0F\u20E3", "2\uFE0F\u20E3", "3"}}),
+    ClusterRow{"Keycap", {"1\uFE0F\u20E3", "2\uFE0F\u20E3", "3"}},
+    // Emoji taken whole, and those that are not: a mark after them, a joiner before no
+    // pictograph of their plane, a skin tone alone.
+    ClusterRow{"EmojiOneAfterAnother", {"👍🏽", "👨\u200D👩", "🇷🇺", "🇫", "ж"}},
+    ClusterRow{"VariationSelectorsAndZwj", {"👁\uFE0F\u200D🗨\uFE0F", "a"}},
+    ClusterRow{"MarkAfterPictograph", {"👍\u0301", "a"}},
+    ClusterRow{"MarkAndZwjAfterPictograph", {"👍\u0301\u200D👩", "a"}},
+    ClusterRow{"MarkAndZwjAfterFlag", {"🇷🇺\u0301\u200D", "👩"}},
+    ClusterRow{"KeycapMarkAfterSkinTone", {"👍🏽\u20E3", "b"}},
+    ClusterRow{"MarkAfterFlag", {"🇷🇺\u0301", "b"}},
+    ClusterRow{"ZwjBeforeLetter", {"👩\u200D", "a"}},
+    ClusterRow{"ZwjBeforeTextPictograph", {"👩\u200D\u2764\uFE0F\u200D👨", "x"}},
+    ClusterRow{"SkinToneAlone", {"🏽", "a"}},
+    ClusterRow{"EmojiAtLineEnd", {"a", "👍🏽"}}),
     RowName());
 
 // A byte that begins no well-formed sequence is a cluster of its own: no mark joins it, and it
