@@ -157,7 +157,9 @@ export async function launch(name, { downloads, prefs = {} } = {}) {
         page.requests.push(request.url());
         return isOwnUrl(request.url(), url) ? request.continue() : request.abort();
       });
-      await page.page.goto(url);
+      // A browser just started may take long over its first page, setting up its profile and
+      // storage while the machine is busy: more than puppeteer's 30 s, once, in Firefox.
+      await page.page.goto(url, { timeout: 120_000 });
       return page;
     },
     close: () => browser.close().finally(cleanUp),
