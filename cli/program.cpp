@@ -232,8 +232,14 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
             }
         }
         WriteBehind writer(output, writing, overlap.from);
-        core::FilePipeline pipeline(writer, {texts.position, texts.insertion, rule,
-                                             PipelineEncoding(commandLine.encoding), textOutput});
+        // No one asks for the count of lines here.
+        core::FilePipeline pipeline(writer,
+                                    {.position = texts.position,
+                                     .insertion = texts.insertion,
+                                     .rule = rule,
+                                     .encoding = PipelineEncoding(commandLine.encoding),
+                                     .textOutput = textOutput,
+                                     .countLines = false});
         const Run run{streams, output, overlap, reading, writer, pipeline};
 
         int status = kExitSuccess;

@@ -70,6 +70,7 @@ FilePipeline::FilePipeline(ByteSink& output, const Settings& settings)
       space_(kSpaceSize),
       // A mark is one only where a character is more than a byte.
       marksCount_(settings.rule != CharacterRule::Bytes),
+      countsLines_(settings.countLines),
       inserter_(settings.position, settings.insertion, settings.rule, LineFormat::TextFile, router_,
                 settings.bufferSize)
 {
@@ -276,7 +277,10 @@ void FilePipeline::Finish()
     WriteHeldBack();
 }
 
-std::uint64_t FilePipeline::Lines() const noexcept { return lineFeeds_ + (lineOpen_ ? 1 : 0); }
+std::uint64_t FilePipeline::Lines() const noexcept
+{
+    return countsLines_ ? lineFeeds_ + (lineOpen_ ? 1 : 0) : 0;
+}
 
 void FilePipeline::FinishInput(std::string_view tail)
 {
@@ -304,7 +308,9 @@ void FilePipeline::Route(std::string_view bytes)
     if (breakToCome_ != 0) {
         const std::size_t size = std::min(breakToCome_, bytes.size());
         openLine_->Write(bytes.substr(0, size));
-        Count(bytes.substr(0, size), false);
+        if (countsLines_) {
+            Count(bytes.substr(0, size), false);
+        }
         bytes.remove_prefix(size);
         breakToCome_ -= size;
         if (breakToCome_ == 0) {
@@ -313,7 +319,9 @@ void FilePipeline::Route(std::string_view bytes)
     }
     if (!bytes.empty()) {
         current_->Write(bytes);
-        Count(bytes, true);
+        if (countsLines_) {
+            Count(bytes, true);
+        }
     }
 }
 

@@ -59,6 +59,9 @@ public:
         // bytes.
         bool textOutput;
         std::size_t bufferSize = LineInserter::kDefaultBufferSize;
+        // Whether Lines() is kept: a pass over all of the output, which a caller that never asks
+        // need not pay for.
+        bool countLines = true;
     };
 
     // The texts of a run as a person gives them, checked in the order morvelin-cli checks them.
@@ -99,7 +102,7 @@ public:
     void Finish();
 
     // The lines of the output so far, as a person counts them: a last line without a break
-    // counts, a byte-order mark opens none.
+    // counts, a byte-order mark opens none. 0 when the settings say not to count them.
     [[nodiscard]] std::uint64_t Lines() const noexcept;
 
     // Whether `insertion` can go into UTF-16: it is UTF-8 (a lone surrogate included).
@@ -193,6 +196,7 @@ private:
     static constexpr std::size_t kNoMark = 4;
     std::size_t markSeen_ = kNoMark;
     bool marksCount_;
+    bool countsLines_;
 
     LineInserter inserter_;
 };
