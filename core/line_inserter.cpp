@@ -73,16 +73,6 @@ void LineInserter::Transform(ByteSource& source, base::utf8::Surrogates surrogat
 void LineInserter::Transform(std::string_view text, base::utf8::Surrogates surrogates)
 {
     BeginInput(surrogates);
-    // The lines that end well before the end of the text are read where they lie: the loop over
-    // lines reads up to kPadding bytes past what it handles, which the text itself holds there.
-    // The rest goes through the input buffer.
-    if (text.size() > 2 * kPadding) {
-        WriteLineBreakOwed();
-        std::size_t start = SkipByteOrderMark(text);
-        start = TransformLines(text.data(), start, text.size() - kPadding);
-        atStart_ = Start::No;
-        text.remove_prefix(start);
-    }
     Feed(text);
     EndInput();
 }
@@ -100,6 +90,27 @@ std::span<char> LineInserter::InputSpace() noexcept
 }
 
 void LineInserter::Feed(std::string_view bytes)
+{
+    // The first bytes of an input, which may hold a byte-order mark, and the rest of a line begun
+    // before, up to its line feed, go through the input buffer.
+    if (atStart_ == Start::Yes || used_ != 0 || state_ != State::LineStart) {
+        const std::size_t lineFeed = bytes.find('\n');
+        const std::size_t head = lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1;
+        FeedThroughBuffer(bytes.substr(0, head));
+        bytes.remove_prefix(head);
+    }
+    // Then the lines that end well before the end of the bytes are read where they lie, with no
+    // copy: the loop over lines reads up to kPadding bytes past what it handles, which the bytes
+    // themselves hold there. The rest waits in the input buffer for what comes next.
+    if (bytes.size() > 2 * kPadding && atStart_ == Start::No && used_ == 0 &&
+        state_ == State::LineStart) {
+        WriteLineBreakOwed();
+        bytes.remove_prefix(TransformLines(bytes.data(), 0, bytes.size() - kPadding));
+    }
+    FeedThroughBuffer(bytes);
+}
+
+void LineInserter::FeedThroughBuffer(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const std::span<char> space = InputSpace();

@@ -64,7 +64,7 @@ public:
                    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
 
     // The same for an input that lies in memory whole, such as the text of an edit box or a
-    // mapped file: its lines are read where they lie, with no copy into the input buffer.
+    // mapped file: its lines are read where they lie, as Feed reads them.
     void Transform(std::string_view text,
                    base::utf8::Surrogates surrogates = base::utf8::Surrogates::Reject);
 
@@ -76,6 +76,9 @@ public:
     [[nodiscard]] std::span<char> InputSpace() noexcept;
     // Takes the first `count` bytes of InputSpace as the input's next bytes.
     void CommitInput(std::size_t count);
+    // Takes `bytes` as the input's next bytes. The lines that lie wholly in them are mostly read
+    // where they lie, with no copy into the input buffer; only the start of an input and the
+    // ends of a line that runs from one piece into another are copied.
     void Feed(std::string_view bytes);
     // The input has ended: its last line, with or without a line break, is written.
     void EndInput();
@@ -120,6 +123,8 @@ private:
     enum class Start : bool { No, Yes };
 
     void TransformFrom(ByteSource& source);
+    // Feed, every byte through the input buffer.
+    void FeedThroughBuffer(std::string_view bytes);
     // Handles the lines of input[start, end) that end there; returns where the unfinished one
     // starts. Reads up to kPadding bytes past `end`.
     std::size_t TransformLines(const char* input, std::size_t start, std::size_t end);
