@@ -97,27 +97,32 @@ struct Run {
         run.writer.Expect(*left);
         ahead.emplace(*raw, run.readAhead);
     }
-    core::ByteSource& source = ahead ? static_cast<core::ByteSource&>(*ahead) : *raw;
     const bool typed = name == "-" && run.streams.inputIsConsole;
-    // Each read goes straight into the pipeline. A file that cannot be read to its end ends
-    // where it fails: what was read of it is written as if the file ended there, and the failure
-    // is reported after it.
+    // Each read goes straight into the pipeline: read ahead, the pipeline takes the bytes where
+    // they were read into; else the read is into the pipeline's own space. A file that cannot be
+    // read to its end ends where it fails: what was read of it is written as if the file ended
+    // there, and the failure is reported after it.
     core::FilePipeline& pipeline = run.pipeline;
     pipeline.BeginInput(typed ? core::FilePipeline::Input::TypedText
                               : core::FilePipeline::Input::File);
     std::optional<std::string> failure;
     core::FilePipeline::Outcome outcome = core::FilePipeline::Outcome::Done;
     while (outcome == core::FilePipeline::Outcome::Done) {
+        std::string_view readAhead;
         std::size_t read = 0;
         try {
-            read = source.Read(pipeline.InputSpace());
+            if (ahead) {
+                readAhead = ahead->Next();
+            } else {
+                read = raw->Read(pipeline.InputSpace());
+            }
         } catch (const IoError& e) {
             failure = e.Message();
         }
-        if (read == 0) {
+        if (readAhead.empty() && read == 0) {
             break;
         }
-        outcome = pipeline.CommitInput(read);
+        outcome = ahead ? pipeline.Feed(readAhead) : pipeline.CommitInput(read);
     }
     pipeline.EndInput();
     if (outcome == core::FilePipeline::Outcome::InsertionNotUtf16) {

@@ -1,6 +1,5 @@
 #include "cli/input/read_ahead.h"
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -10,7 +9,7 @@
 namespace cli {
 
 ReadAhead::ReadAhead(core::ByteSource& source, std::span<char> memory, std::size_t buffers)
-    : source_(source), ring_(memory, buffers)
+    : source_(source), memory_(memory), ring_(memory, buffers)
 {
     try {
         reader_ = StartWorker([this] { ReadAll(); });
@@ -47,32 +46,26 @@ void ReadAhead::ReadAll() noexcept
     }
 }
 
-std::size_t ReadAhead::Read(std::span<char> buffer)
+std::string_view ReadAhead::Next()
 {
     if (direct_) {
-        return source_.Read(buffer);
+        return {memory_.data(), source_.Read(memory_)};
     }
-    while (current_.empty()) {
-        if (holding_) {
-            ring_.Release();
-            holding_ = false;
-        }
-        if (ended_) {
-            return 0;
-        }
-        // The source's failure is thrown here, after the last bytes it gave.
-        const std::optional<std::span<const char>> next = ring_.Filled();
-        if (!next) {
-            ended_ = true;
-            return 0;
-        }
-        current_ = *next;
-        holding_ = true;
+    if (holding_) {
+        ring_.Release();
+        holding_ = false;
     }
-    const std::size_t size = std::min(buffer.size(), current_.size());
-    std::copy_n(current_.data(), size, buffer.data());
-    current_ = current_.subspan(size);
-    return size;
+    if (ended_) {
+        return {};
+    }
+    // The source's failure is thrown here, after the last bytes it gave.
+    const std::optional<std::span<const char>> next = ring_.Filled();
+    if (!next) {
+        ended_ = true;
+        return {};
+    }
+    holding_ = true;
+    return {next->data(), next->size()};
 }
 
 }  // namespace cli

@@ -55,16 +55,15 @@ private:
     std::minstd_rand random_;
 };
 
-[[nodiscard]] std::string ReadAll(core::ByteSource& source, Sizes& sizes)
+[[nodiscard]] std::string NextAll(ReadAhead& ahead)
 {
     std::string out;
-    char buffer[3 * kBuffer];
     while (true) {
-        const std::size_t read = source.Read(std::span(buffer, sizes(sizeof buffer)));
-        if (read == 0) {
+        const std::string_view next = ahead.Next();
+        if (next.empty()) {
             return out;
         }
-        out.append(buffer, read);
+        out.append(next);
     }
 }
 
@@ -78,7 +77,7 @@ TEST(ReadAheadTest, GivesWhatTheSourceGives)
             tests::ChunkedSource source(text, std::string_view::npos, sizes);
             std::vector<char> memory(buffers * kBuffer);
             ReadAhead ahead(source, memory, buffers);
-            EXPECT_EQ(ReadAll(ahead, sizes), text) << buffers << " buffers, " << size << " bytes";
+            EXPECT_EQ(NextAll(ahead), text) << buffers << " buffers, " << size << " bytes";
         }
     }
 }
@@ -93,11 +92,10 @@ TEST(ReadAheadTest, FailureComesAfterTheBytesBeforeIt)
         std::vector<char> memory(4 * kBuffer);
         ReadAhead ahead(source, memory);
         std::string got;
-        char buffer[kBuffer];
         EXPECT_THROW(
             {
-                while (const std::size_t read = ahead.Read(std::span(buffer, sizes(kBuffer)))) {
-                    got.append(buffer, read);
+                for (std::string_view next; !(next = ahead.Next()).empty();) {
+                    got.append(next);
                 }
             },
             tests::ReadFailed);
@@ -117,8 +115,7 @@ TEST(ReadAheadTest, StopsWithinItsBuffers)
         });
         std::vector<char> memory(4 * kBuffer);
         ReadAhead ahead(source, memory);
-        char buffer[10];
-        ASSERT_EQ(ahead.Read(buffer), sizeof buffer);
+        ASSERT_FALSE(ahead.Next().empty());
     }
     EXPECT_LE(given.load(), 6 * kBuffer);
 }
