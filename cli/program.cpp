@@ -238,13 +238,12 @@ int RunProgram(std::span<const std::string> arguments, const StandardStreams& st
         }
         WriteBehind writer(output, writing, overlap.from);
         // No one asks for the count of lines here.
-        core::FilePipeline pipeline(writer,
-                                    {.position = texts.position,
-                                     .insertion = texts.insertion,
-                                     .rule = rule,
-                                     .encoding = PipelineEncoding(commandLine.encoding),
-                                     .textOutput = textOutput,
-                                     .countLines = false});
+        core::FilePipeline pipeline(writer, {.position = texts.position,
+                                             .insertion = texts.insertion,
+                                             .rule = rule,
+                                             .encoding = PipelineEncoding(commandLine.encoding),
+                                             .textOutput = textOutput,
+                                             .countLines = false});
         const Run run{streams, output, overlap, reading, writer, pipeline};
 
         int status = kExitSuccess;

@@ -113,9 +113,9 @@ constexpr unsigned kNotInPlane = 256;
     };
     const unsigned first = EmojiPlaneValue(s, offset);
     if (first == kRegionalIndicatorValue) {
-        return offset + 4 < limit && EmojiPlaneValue(s, offset + 4) == kRegionalIndicatorValue
-                   ? 8
-                   : 0;
+        const bool flag =
+            offset + 4 < limit && EmojiPlaneValue(s, offset + 4) == kRegionalIndicatorValue;
+        return flag ? 8 : 0;
     }
     if (first != kPictographValue) {
         return 0;
@@ -138,9 +138,9 @@ constexpr unsigned kNotInPlane = 256;
             // ASCII, and letters whose lead byte says so, start a cluster; the rest is looked at
             // by the full rules.
             const unsigned char lead = byte(end);
-            const bool letter = lead < 0x80 || (detail::kQuickKinds[lead] == detail::kQuickLetter &&
-                                                s.size() - end > 1 &&
-                                                (byte(end + 1) & 0xC0) == 0x80);
+            const bool letter =
+                lead < 0x80 || (detail::kQuickKinds[lead] == detail::kQuickLetter &&
+                                s.size() - end > 1 && (byte(end + 1) & 0xC0) == 0x80);
             return letter ? end - offset : 0;
         }
     }

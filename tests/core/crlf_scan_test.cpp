@@ -82,8 +82,8 @@ void ExpectCounts(std::string_view text)
     EXPECT_EQ(counts.all, expected.all);
     EXPECT_EQ(counts.doubled, expected.doubled);
     EXPECT_EQ(crlf::CountBreaks(view), expected.all);
-    EXPECT_EQ(crlf::CountLineFeeds(view), static_cast<std::size_t>(std::count(
-                                               text.begin(), text.end(), '\n')));
+    EXPECT_EQ(crlf::CountLineFeeds(view),
+              static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
 }
 
 // The counts are tallied in bytes for up to 4080 bytes at a time: texts made of nothing but

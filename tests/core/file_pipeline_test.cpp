@@ -54,8 +54,7 @@ struct Result {
 [[nodiscard]] Result RunFiles(const std::vector<std::string>& files, std::int32_t position,
                               std::string_view insertion, Push push,
                               FilePipeline::Encoding encoding = FilePipeline::Encoding::Utf8,
-                              CharacterRule rule = CharacterRule::Clusters,
-                              bool countLines = true)
+                              CharacterRule rule = CharacterRule::Clusters, bool countLines = true)
 {
     StringSink sink;
     FilePipeline pipeline(sink, {position, insertion, rule, encoding, false,
@@ -97,9 +96,8 @@ TEST_P(FilePipelineTest, KeepsEachFileInItsEncoding)
         EXPECT_EQ(run.lines, row.lines) << static_cast<int>(push);
     }
     // Lines left uncounted change nothing written.
-    const Result uncounted =
-        RunFiles(row.files, row.position, row.insertion, Push::Whole, FilePipeline::Encoding::Utf8,
-                 CharacterRule::Clusters, false);
+    const Result uncounted = RunFiles(row.files, row.position, row.insertion, Push::Whole,
+                                      FilePipeline::Encoding::Utf8, CharacterRule::Clusters, false);
     EXPECT_EQ(uncounted.output, row.expected);
     EXPECT_EQ(uncounted.lines, 0U);
 }
