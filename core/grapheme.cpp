@@ -261,11 +261,10 @@ WalkStop Walker::WalkAny(std::string_view s, std::size_t offset, std::size_t lim
             length = 3;
             value = ValueOf(char32_t{lead & 0x0FU} << 12 | char32_t{byte(offset + 1) & 0x3FU} << 6 |
                             char32_t{byte(offset + 2) & 0x3FU});
-        } else if (lead == 0xF0 && s.size() - offset > 3 && byte(offset + 1) == 0x9F &&
-                   (byte(offset + 2) & 0xC0) == 0x80 && (byte(offset + 3) & 0xC0) == 0x80) {
+        } else if (const unsigned emoji = EmojiPlaneValue(s, offset); emoji != kNotInPlane) {
             // The emoji, flags and skin tones of U+1F000 to U+1FFFF.
             length = 4;
-            value = kEmojiPlaneValues[(byte(offset + 2) & 0x3FU) << 6 | (byte(offset + 3) & 0x3FU)];
+            value = static_cast<std::uint8_t>(emoji);
         } else {
             length = base::utf8::CharLength(s.substr(offset), surrogates);
             value = ValueOf(base::utf8::DecodeChar(s.substr(offset, length)));
