@@ -277,10 +277,8 @@ void FilePipeline::Finish()
     WriteHeldBack();
 }
 
-std::uint64_t FilePipeline::Lines() const noexcept
-{
-    return countsLines_ ? lineFeeds_ + (lineOpen_ ? 1 : 0) : 0;
-}
+// Left uncounted, both stay as they began: no line.
+std::uint64_t FilePipeline::Lines() const noexcept { return lineFeeds_ + (lineOpen_ ? 1 : 0); }
 
 void FilePipeline::FinishInput(std::string_view tail)
 {
